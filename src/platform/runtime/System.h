@@ -1,0 +1,60 @@
+// The kernel and message-loop services the game uses: tick count, sleep, the message pump and timers.
+// The key-state poll lives in KeyState.h.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// Milliseconds since an arbitrary start, wrapping at 32 bits (GetTickCount).
+std::uint32_t GetTickCount();
+// Fixed pause; runs no event handler.
+void Sleep(std::uint32_t ms);
+
+// Pumps the window's message queue once (DoEvents): delivers host input, runs the event handlers
+// (close, list double-click, focus and minimise changes) and fires due timers. Only here do events
+// and timers run. Shows the window's canvas if it changed. With nothing to do it may block for a
+// moment in the host's event wait, so polling loops do not burn a core.
+void DoEvents();
+
+// A window timer (interval in ms, enabled flag). It fires only inside DoEvents, at most once per pump,
+// when Interval ms have passed since it was enabled or last fired.
+class Timer {
+public:
+    explicit Timer(std::uint32_t intervalMs = 0) : interval_(intervalMs) {}
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void SetEnabled(bool on);
+    bool Enabled() const { return enabled_; }
+    void SetInterval(std::uint32_t ms);
+    std::uint32_t Interval() const { return interval_; }
+    std::function<void()> OnTimer;
+
+    // Called by the pump.
+    void Poll(std::uint32_t now);
+
+private:
+    std::uint32_t interval_ = 0;
+    bool enabled_ = false;
+    std::uint32_t start_ = 0;
+};
+
+// Window-level event handlers the pump runs. The window layer installs them.
+struct EventHandlers {
+    std::function<void()> onClose;                      // Form_QueryUnload, then the window closes
+    std::function<void(int index)> onListDoubleClick;   // lstItem_DblClick on entry `index`
+    // Mouse input on the form, in client pixels; the toolkit routes it to controls.
+    std::function<void(int type, int x, int y, int button)> onMouse;
+    std::function<void(const std::string& text)> onText;  // text typed (for boxes)
+};
+EventHandlers& Handlers();
+
+// Window state the pump keeps from host events.
+bool WindowMinimized();
+bool WindowHasFocus();
+
+}  // namespace plat
