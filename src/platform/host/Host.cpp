@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/runtime/Input.h"
+
 namespace plat {
 namespace {
 Host* g_host = nullptr;
@@ -15,6 +17,16 @@ Host& TheHost() {
     }
     return *g_host;
 }
-void SetHost(Host* host) { g_host = host; }
-bool HasHost() { return g_host != nullptr; }
+
+void SetHost(Host* host) {
+    if (g_host) g_host->SetInputSink(nullptr);
+    g_host = host;
+    // Input belongs to the host it came from.
+    Input().Reset();
+    if (g_host) g_host->SetInputSink(&Input());
+}
+
+bool HasHost() {
+    return g_host != nullptr;
+}
 }  // namespace plat

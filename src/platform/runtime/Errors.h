@@ -10,6 +10,8 @@ namespace plat {
 namespace err {
 constexpr int Overflow = 6, OutOfMemory = 7, Subscript = 9, DivisionByZero = 11, TypeMismatch = 13,
               FileNotFound = 53, InputPastEnd = 62, ObjectMissing = 91, BadPicture = 481;
+// A file read that was never opened, and a path that is there but cannot be read as a file.
+constexpr int BadFileNumber = 52, PathFileAccess = 75;
 // Anything else the platform cannot do (a failed device call) carries its own code.
 constexpr int Internal = 5;  // "invalid procedure call or argument"
 }  // namespace err

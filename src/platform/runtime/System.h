@@ -13,6 +13,13 @@ std::uint32_t GetTickCount();
 // Fixed pause; runs no event handler.
 void Sleep(std::uint32_t ms);
 
+// A platform service that shows pictures on its own while the game waits (the movie window) sets
+// this. It is called with the tick count, shows on the canvas what has fallen due, and returns the
+// ms until it next has something to show (0: nothing). While it is set, Sleep spends its pause in
+// steps up to those times, calling it between them, and DoEvents calls it before showing the canvas.
+// It must run no event handler.
+std::function<std::uint32_t(std::uint32_t now)>& IdlePresenter();
+
 // Pumps the window's message queue once (DoEvents): delivers host input, runs the event handlers
 // (close, list double-click, focus and minimise changes) and fires due timers. Only here do events
 // and timers run. Shows the window's canvas if it changed. With nothing to do it may block for a
@@ -56,5 +63,10 @@ EventHandlers& Handlers();
 // Window state the pump keeps from host events.
 bool WindowMinimized();
 bool WindowHasFocus();
+
+// Tests: puts the platform back as it was at program start (key state, event queue, handlers, window
+// state, windows and timers), then runs the hooks that other services registered for the same purpose.
+void ResetPlatformState();
+void OnPlatformReset(std::function<void()> hook);
 
 }  // namespace plat

@@ -1,0 +1,84 @@
+// Contact damage and the health gauge painted on the window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "action_fixture.h"
+
+namespace {
+
+class HealthTest : public ActionTest {
+  protected:
+    // The window's own drawing at (x, y), XRGB.
+    static std::uint32_t Window(int x, int y) { return frmMain.Drawing().Row(y)[x] & 0xFFFFFF; }
+    static std::uint32_t Sheet(int x, int y) {
+        return frmMain.imgItem.Picture().GetBitmap()->Row(y)[x] & 0xFFFFFF;
+    }
+    static std::vector<std::uint32_t> Gauge() {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 5; y < 35; ++y)
+            for (int x = 304; x < 404; ++x)
+                pixels.push_back(Window(x, y));
+        return pixels;
+    }
+};
+
+TEST_F(HealthTest, TheGaugeFillsOnePixelPerPointAndShowsTheNumberInRed) {
+    for (int health : {1, 37, 100}) {
+        Player.Health = static_cast<std::int16_t>(health);
+        DrawHealthBar();
+        // Above the number (which starts at y 15) the gauge is plain: full to the health, empty after.
+        for (int y = 5; y < 15; ++y)
+            for (int x = 0; x < 100; ++x)
+                ASSERT_EQ(Window(304 + x, y), Sheet(152 + x, x < health ? 30 + y - 5 : y - 5))
+                    << "health " << health << " at " << x << ", " << y;
+        int red = 0;
+        for (int y = 15; y < 35; ++y)
+            for (int x = 320; x < 404; ++x)
+                red += Window(x, y) == 0xFF0000;
+        EXPECT_GT(red, 0) << health;
+    }
+}
+
+TEST_F(HealthTest, OutOfRangeHealthLeavesTheGaugeAsItWas) {
+    Player.Health = 50;
+    DrawHealthBar();
+    const std::vector<std::uint32_t> before = Gauge();
+    for (int health : {0, -5, 101}) {
+        Player.Health = static_cast<std::int16_t>(health);
+        DrawHealthBar();
+        EXPECT_EQ(Gauge(), before) << health;
+    }
+}
+
+TEST_F(HealthTest, ContactDamageAtMostOncePerSecond) {
+    AddEnemy(2, 0, 0);  // 10 damage
+    struct Step {
+        int afterMs;
+        int health;
+    };
+    // Exactly 1000 ms after a hurt still changes nothing; 1 ms more does.
+    const Step steps[] = {{0, 90}, {500, 90}, {500, 90}, {1, 80}, {1000, 80}, {1, 70}};
+    std::size_t sounds = 0;
+    for (const Step& s : steps) {
+        sim_->Advance(s.afterMs);
+        Player.LastActionTime = 0;
+        const int before = Player.Health;
+        HurtPlayer(0);
+        EXPECT_EQ(Player.Health, s.health) << "after " << s.afterMs;
+        const bool hurt = Player.Health != before;
+        EXPECT_EQ(Player.LastActionTime == Now(), hurt) << "a hurt restarts the idle clock";
+        EXPECT_EQ(Player.LastHurtTime == Now(), hurt);
+        sounds += hurt;
+        EXPECT_EQ(SoundsPlayed("dm.wav"), sounds);
+    }
+}
+
+TEST_F(HealthTest, HealthMayFallBelowZero) {
+    AddEnemy(2, 0, 0);
+    Player.Health = 4;
+    HurtPlayer(0);
+    EXPECT_EQ(Player.Health, -6);
+}
+
+}  // namespace

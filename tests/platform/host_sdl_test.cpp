@@ -1,0 +1,118 @@
+// The SDL host, headless: SDL's dummy video and audio drivers stand in for a desktop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/host/SdlHost.h"
+#include "platform/runtime/KeyState.h"
+#include "platform/runtime/System.h"
+#include "platform/win/Window.h"
+
+using namespace plat;
+
+namespace {
+
+class SdlHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ResetPlatformState();
+    }
+    void TearDown() override { ResetPlatformState(); }
+};
+
+// Installed for one test, and taken away before the host goes.
+struct Installed {
+    explicit Installed(Host& h) { SetHost(&h); }
+    ~Installed() {
+        ResetPlatformState();
+        SetHost(nullptr);
+    }
+};
+
+TEST_F(SdlHostTest, OpensAWindowPresentsACanvasAndPumps) {
+    SdlHost host;
+    Installed installed(host);
+    DisplayInfo d = host.Display();
+    EXPECT_GT(d.screenWidth, 0);
+    EXPECT_GE(d.bitsPerPixel, 8);
+    EXPECT_EQ(d.dpi, 96);
+
+    HWND form = CreateWindowHandle(0, 0, 0, 415, 225, kFormFrame);
+    host.SetWindowTitle("ZorvekQR");
+    host.CenterWindow();
+    Canvas& c = CanvasOf(form);
+    for (std::size_t i = 0; i < c.pixels.size(); ++i)
+        c.pixels[i] = 0x00FF8000;
+    c.dirty = true;
+    SetWindowVisible(form, true);
+    RECT r;
+    ASSERT_TRUE(GetClientRect(form, &r));
+    EXPECT_EQ(r.right, 409);
+    for (int i = 0; i < 5; ++i)
+        DoEvents();
+    EXPECT_FALSE(c.dirty);  // shown
+    (void)GetAsyncKeyState('Z');
+    std::uint32_t t0 = GetTickCount();
+    Sleep(20);
+    EXPECT_GE(GetTickCount() - t0, 20u);
+    host.WaitForVerticalBlank();
+    DestroyWindowHandle(form);
+    EXPECT_FALSE(host.ProgramDir().empty());
+    EXPECT_NE(host.SettingsDir().find("ZorvekQR"), std::string::npos);
+}
+
+TEST_F(SdlHostTest, AudioDevicePullsFromTheCallback) {
+    SdlHost host;
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(host.OpenAudio(AudioSpec{44100, 2}, [&](std::int16_t* s, int frames) {
+        for (int i = 0; i < frames * 2; ++i)
+            s[i] = 0;
+        ++calls;
+    }));
+    // The dummy device pulls in real time; give it a generous moment.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calls == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    host.LockAudio();
+    host.UnlockAudio();
+    host.CloseAudio();
+    EXPECT_GT(calls.load(), 0);
+}
+
+TEST(SdlKeys, VirtualKeys) {
+    struct Case {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        Uint16 mod;
+        int expected;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, vk::Left},
+        {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, vk::Down},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM, vk::Numpad2},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, vk::Numpad8},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, 0, vk::Left},  // NumLock off: the keypad's cursor keys
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, 0, vk::Right},
+        {SDL_SCANCODE_Z, SDLK_z, 0, 'Z'},
+        {SDL_SCANCODE_Y, SDLK_z, 0, 'Z'},  // a German layout: the key that says Z
+        {SDL_SCANCODE_X, 0x0447, 0, 'X'},  // a Cyrillic layout: by the key's place
+        {SDL_SCANCODE_1, SDLK_1, 0, '1'},
+        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, vk::Delete},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, vk::Escape},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, vk::Return},
+        {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, vk::Shift},
+        {SDL_SCANCODE_F1, SDLK_F1, 0, 0x70},
+        {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SDL_Keysym k{c.sc, c.sym, c.mod, 0};
+        EXPECT_EQ(SdlHost::VirtualKeyOf(k), c.expected) << SDL_GetScancodeName(c.sc);
+    }
+}
+
+}  // namespace
