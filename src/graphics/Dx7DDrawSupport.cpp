@@ -29,7 +29,9 @@ namespace {
 constexpr std::int16_t kTrue = -1, kFalse = 0;
 constexpr int kResourceNotFound = 326;
 
-std::int16_t Flag(bool b) { return b ? kTrue : kFalse; }
+std::int16_t Flag(bool b) {
+    return b ? kTrue : kFalse;
+}
 
 // Edges are sums of 32-bit values; one that does not fit overflows as the runtime's arithmetic does.
 std::int32_t Add(std::int32_t a, std::int32_t b) {
@@ -86,7 +88,8 @@ std::int16_t InitDirectDraw(HWND hWnd, std::int32_t width, std::int32_t height, 
             GetClientRect(hWnd, &client);
             const std::int32_t borderWidth = SavedWindowRect.Width() - client.right;
             const std::int32_t borderHeight = SavedWindowRect.Height() - client.bottom;
-            SetWindowPos(hWnd, 0, 0, 0, Add(width, borderWidth), Add(height, borderHeight), SWP_NOMOVE | SWP_NOZORDER);
+            SetWindowPos(hWnd, 0, 0, 0, Add(width, borderWidth), Add(height, borderHeight),
+                         SWP_NOMOVE | SWP_NOZORDER);
             DDraw.SetCooperativeLevel(hWnd, DDSCL_NORMAL);
             DDSURFACEDESC2 desc;
             desc.flags = DDSD_CAPS;
@@ -168,11 +171,17 @@ void HideMouseCursor() {
     CursorHidden = kTrue;
 }
 
-std::int32_t WaitVBlankBegin() { return DDraw.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, 0); }
+std::int32_t WaitVBlankBegin() {
+    return DDraw.WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, 0);
+}
 
-std::int32_t WaitVBlankEnd() { return DDraw.WaitForVerticalBlank(DDWAITVB_BLOCKEND, 0); }
+std::int32_t WaitVBlankEnd() {
+    return DDraw.WaitForVerticalBlank(DDWAITVB_BLOCKEND, 0);
+}
 
-void FlipPrimary() { PrimarySurface.Flip(BackBuffer, DDFLIP_WAIT); }
+void FlipPrimary() {
+    PrimarySurface.Flip(BackBuffer, DDFLIP_WAIT);
+}
 
 std::int16_t GetWideSurfaceCaps(std::int16_t fromEmulation) {
     DDCAPS hardware, emulation;
@@ -196,7 +205,8 @@ std::int16_t IsNextFrame() {
 
 std::int16_t WaitNextFrame() {
     std::int32_t frame = CurrentFrame();
-    while (frame == LastFrame) frame = CurrentFrame();
+    while (frame == LastFrame)
+        frame = CurrentFrame();
     LastFrame = frame;
     return kTrue;
 }
@@ -204,7 +214,8 @@ std::int16_t WaitNextFrame() {
 // ---------------------------------------------------------------------------------------------------
 // Surfaces, bitmaps, colour keys and palettes
 
-DirectDrawSurface7 CreateOffscreenSurface(std::int32_t width, std::int32_t height, std::int16_t systemMemory) {
+DirectDrawSurface7 CreateOffscreenSurface(std::int32_t width, std::int32_t height,
+                                          std::int16_t systemMemory) {
     DDSURFACEDESC2 desc;
     desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.width = width;
@@ -303,9 +314,15 @@ DDSURFACEDESC2 DescOf(const DirectDrawSurface7& surface) {
 }
 }  // namespace
 
-std::int32_t GetSurfaceWidth(const DirectDrawSurface7& surface) { return DescOf(surface).width; }
-std::int32_t GetSurfaceHeight(const DirectDrawSurface7& surface) { return DescOf(surface).height; }
-std::int32_t GetSurfacePitch(const DirectDrawSurface7& surface) { return DescOf(surface).pitch; }
+std::int32_t GetSurfaceWidth(const DirectDrawSurface7& surface) {
+    return DescOf(surface).width;
+}
+std::int32_t GetSurfaceHeight(const DirectDrawSurface7& surface) {
+    return DescOf(surface).height;
+}
+std::int32_t GetSurfacePitch(const DirectDrawSurface7& surface) {
+    return DescOf(surface).pitch;
+}
 std::int32_t GetSurfaceBitDepth(const DirectDrawSurface7& surface) {
     return static_cast<std::int32_t>(DescOf(surface).pixelFormat.rgbBitCount);
 }
@@ -313,14 +330,26 @@ std::int16_t IsSurfaceInVideoMemory(const DirectDrawSurface7& surface) {
     return Flag(DescOf(surface).caps.caps & DDSCAPS_VIDEOMEMORY);
 }
 
-std::int32_t GetBitmapWidth(HBITMAP hBitmap) { return BitmapRecord(hBitmap).bmWidth; }
-std::int32_t GetBitmapHeight(HBITMAP hBitmap) { return BitmapRecord(hBitmap).bmHeight; }
+std::int32_t GetBitmapWidth(HBITMAP hBitmap) {
+    return BitmapRecord(hBitmap).bmWidth;
+}
+std::int32_t GetBitmapHeight(HBITMAP hBitmap) {
+    return BitmapRecord(hBitmap).bmHeight;
+}
 
-HDC GetSurfaceDC(const DirectDrawSurface7& surface) { return surface.GetDC(); }
-void ReleaseSurfaceDC(const DirectDrawSurface7& surface, HDC hdc) { surface.ReleaseDC(hdc); }
+HDC GetSurfaceDC(const DirectDrawSurface7& surface) {
+    return surface.GetDC();
+}
+void ReleaseSurfaceDC(const DirectDrawSurface7& surface, HDC hdc) {
+    surface.ReleaseDC(hdc);
+}
 
-void ReleaseSurface(DirectDrawSurface7& surface) { surface = nullptr; }
-void ReleasePalette(DirectDrawPalette& palette) { palette = nullptr; }
+void ReleaseSurface(DirectDrawSurface7& surface) {
+    surface = nullptr;
+}
+void ReleasePalette(DirectDrawPalette& palette) {
+    palette = nullptr;
+}
 
 DirectDrawPalette CreatePaletteFromEntries(std::span<const PALETTEENTRY> entries) {
     return DDraw.CreatePalette(DDPCAPS_8BIT, entries);
@@ -352,8 +381,8 @@ std::int32_t FillSurface(const DirectDrawSurface7& surface, std::int32_t fillVal
     return surface.BltColorFill(RECT{}, static_cast<std::uint32_t>(fillValue));
 }
 
-std::int32_t FillSurfaceRect(const DirectDrawSurface7& surface, std::int32_t x, std::int32_t y, std::int32_t width,
-                             std::int32_t height, std::int32_t fillValue) {
+std::int32_t FillSurfaceRect(const DirectDrawSurface7& surface, std::int32_t x, std::int32_t y,
+                             std::int32_t width, std::int32_t height, std::int32_t fillValue) {
     return surface.BltColorFill(Rect(x, y, width, height), static_cast<std::uint32_t>(fillValue));
 }
 
@@ -380,23 +409,24 @@ std::int32_t FillSurfaceRectClipped(const DirectDrawSurface7& surface, std::int3
     return surface.BltColorFill(Rect(x, y, width, height), static_cast<std::uint32_t>(fillValue));
 }
 
-std::int32_t BltFastRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                         std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                         std::int32_t srcY, std::int16_t useColorKey) {
+std::int32_t BltFastRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                         std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                         std::int32_t srcX, std::int32_t srcY, std::int16_t useColorKey) {
     return destSurface.BltFast(x, y, srcSurface, Rect(srcX, srcY, width, height),
                                useColorKey ? DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY : DDBLTFAST_WAIT);
 }
 
-std::int32_t BltRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX, std::int32_t srcY,
-                     std::int16_t useColorKey) {
+std::int32_t BltRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                     std::int32_t srcX, std::int32_t srcY, std::int16_t useColorKey) {
     return destSurface.Blt(Rect(x, y, width, height), srcSurface, Rect(srcX, srcY, width, height),
                            useColorKey ? DDBLT_KEYSRC : 0);
 }
 
-std::int32_t BltStretch(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                        std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int16_t useColorKey) {
+std::int32_t BltStretch(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                        std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                        std::int16_t useColorKey) {
     return destSurface.Blt(Rect(x, y, width, height), srcSurface, Rect(srcX, srcY, srcWidth, srcHeight),
                            useColorKey ? DDBLT_KEYSRC : 0);
 }
@@ -445,21 +475,22 @@ bool CutRectangles(Cut& c, std::int32_t destClipWidth, std::int32_t destClipHeig
 
 std::int32_t BltFastClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
                             std::int32_t width, std::int32_t height, std::int32_t destClipWidth,
-                            std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                            std::int32_t srcY, std::int32_t srcClipWidth, std::int32_t srcClipHeight,
-                            std::int16_t useColorKey) {
+                            std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface,
+                            std::int32_t srcX, std::int32_t srcY, std::int32_t srcClipWidth,
+                            std::int32_t srcClipHeight, std::int16_t useColorKey) {
     Cut c{x, y, width, height, srcX, srcY};
     if (!CutRectangles(c, destClipWidth, destClipHeight, srcClipWidth, srcClipHeight)) return 0;
     return destSurface.BltFast(c.x, c.y, srcSurface, Rect(c.srcX, c.srcY, c.width, c.height),
                                useColorKey ? DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY : DDBLTFAST_WAIT);
 }
 
-std::int32_t BltClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, std::int32_t destClipWidth, std::int32_t destClipHeight,
-                        const DirectDrawSurface7& srcSurface, std::int32_t srcX, std::int32_t srcY,
-                        std::int32_t srcClipWidth, std::int32_t srcClipHeight, std::int16_t useColorKey) {
+std::int32_t BltClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, std::int32_t destClipWidth,
+                        std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
+                        std::int32_t srcY, std::int32_t srcClipWidth, std::int32_t srcClipHeight,
+                        std::int16_t useColorKey) {
     Cut c{x, y, width, height, srcX, srcY};
     if (!CutRectangles(c, destClipWidth, destClipHeight, srcClipWidth, srcClipHeight)) return 0;
-    return destSurface.Blt(Rect(c.x, c.y, c.width, c.height), srcSurface, Rect(c.srcX, c.srcY, c.width, c.height),
-                           useColorKey ? DDBLT_KEYSRC : 0);
+    return destSurface.Blt(Rect(c.x, c.y, c.width, c.height), srcSurface,
+                           Rect(c.srcX, c.srcY, c.width, c.height), useColorKey ? DDBLT_KEYSRC : 0);
 }

@@ -26,23 +26,23 @@ using plat::DirectDrawSurface7;
 using plat::DirectX7;
 
 // ---- module state ----
-extern DirectX7 DxRoot;                 // made on first use, kept for the whole run
-extern DirectDraw7 DDraw;               // null unless DirectDraw is set up
+extern DirectX7 DxRoot;    // made on first use, kept for the whole run
+extern DirectDraw7 DDraw;  // null unless DirectDraw is set up
 extern DirectDrawSurface7 PrimarySurface;
-extern DirectDrawSurface7 BackBuffer;   // the frame every screen draws into
-extern DirectDrawClipper WindowClipper; // windowed mode; kept by TerminateDirectDraw
+extern DirectDrawSurface7 BackBuffer;    // the frame every screen draws into
+extern DirectDrawClipper WindowClipper;  // windowed mode; kept by TerminateDirectDraw
 extern std::int16_t FullScreen;
 extern plat::HWND TargetWindow;
-extern plat::RECT SavedWindowRect;      // the target window's outer rectangle before the set-up
+extern plat::RECT SavedWindowRect;  // the target window's outer rectangle before the set-up
 extern std::int16_t CursorHidden;
-extern std::int32_t LastFrame;          // frame timer
-extern std::int32_t FramePeriod;        // frame timer, ms; 0 until InitFrameTimer
+extern std::int32_t LastFrame;    // frame timer
+extern std::int32_t FramePeriod;  // frame timer, ms; 0 until InitFrameTimer
 
 // ---- set-up, presentation, shutdown ----
 // True when DirectDraw was set up on hWnd with a width x height back buffer. Fails (False, nothing
 // undone, no message) also when it is already set up. bitDepth is read in full-screen mode only.
-std::int16_t InitDirectDraw(plat::HWND hWnd, std::int32_t width, std::int32_t height, std::int16_t useFullScreen,
-                            std::int32_t bitDepth);
+std::int16_t InitDirectDraw(plat::HWND hWnd, std::int32_t width, std::int32_t height,
+                            std::int16_t useFullScreen, std::int32_t bitDepth);
 void TerminateDirectDraw();
 // Waits for the vertical blank, then copies the whole surface into the window's client area.
 void PresentSurface(const DirectDrawSurface7& surface);
@@ -87,30 +87,32 @@ void SetSurfacePalette(const DirectDrawSurface7& surface, const DirectDrawPalett
 
 // ---- fills and blits ----
 std::int32_t FillSurface(const DirectDrawSurface7& surface, std::int32_t fillValue);
-std::int32_t FillSurfaceRect(const DirectDrawSurface7& surface, std::int32_t x, std::int32_t y, std::int32_t width,
-                             std::int32_t height, std::int32_t fillValue);
+std::int32_t FillSurfaceRect(const DirectDrawSurface7& surface, std::int32_t x, std::int32_t y,
+                             std::int32_t width, std::int32_t height, std::int32_t fillValue);
 std::int32_t FillSurfaceLTRB(const DirectDrawSurface7& surface, std::int32_t left, std::int32_t top,
                              std::int32_t right, std::int32_t bottom, std::int32_t fillValue);
 // Cuts the rectangle to (0, 0)-(clipWidth, clipHeight) first; a bound of 0 is no bound.
 std::int32_t FillSurfaceRectClipped(const DirectDrawSurface7& surface, std::int32_t x, std::int32_t y,
                                     std::int32_t width, std::int32_t height, std::int32_t clipWidth,
                                     std::int32_t clipHeight, std::int32_t fillValue);
-std::int32_t BltFastRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                         std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                         std::int32_t srcY, std::int16_t useColorKey);
-std::int32_t BltRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX, std::int32_t srcY,
-                     std::int16_t useColorKey);
-std::int32_t BltStretch(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                        std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int16_t useColorKey);
+std::int32_t BltFastRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                         std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                         std::int32_t srcX, std::int32_t srcY, std::int16_t useColorKey);
+std::int32_t BltRect(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                     std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                     std::int32_t srcX, std::int32_t srcY, std::int16_t useColorKey);
+std::int32_t BltStretch(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, const DirectDrawSurface7& srcSurface,
+                        std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                        std::int16_t useColorKey);
 // Cut the destination to its bounds, then the source to its bounds (0 = no bound), then copy.
 std::int32_t BltFastClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
                             std::int32_t width, std::int32_t height, std::int32_t destClipWidth,
-                            std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
-                            std::int32_t srcY, std::int32_t srcClipWidth, std::int32_t srcClipHeight,
-                            std::int16_t useColorKey);
-std::int32_t BltClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height, std::int32_t destClipWidth, std::int32_t destClipHeight,
-                        const DirectDrawSurface7& srcSurface, std::int32_t srcX, std::int32_t srcY,
-                        std::int32_t srcClipWidth, std::int32_t srcClipHeight, std::int16_t useColorKey);
+                            std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface,
+                            std::int32_t srcX, std::int32_t srcY, std::int32_t srcClipWidth,
+                            std::int32_t srcClipHeight, std::int16_t useColorKey);
+std::int32_t BltClipped(const DirectDrawSurface7& destSurface, std::int32_t x, std::int32_t y,
+                        std::int32_t width, std::int32_t height, std::int32_t destClipWidth,
+                        std::int32_t destClipHeight, const DirectDrawSurface7& srcSurface, std::int32_t srcX,
+                        std::int32_t srcY, std::int32_t srcClipWidth, std::int32_t srcClipHeight,
+                        std::int16_t useColorKey);

@@ -28,7 +28,8 @@ struct Scene {
         sheet = CreateOffscreenSurface(320, 137, 0);
         const PixelView bg = background.View(), sh = sheet.View();
         for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) bg.SetRaw(x, y, bg.RawOf(RGB(x, y, x ^ y)));
+            for (int x = 0; x < 300; ++x)
+                bg.SetRaw(x, y, bg.RawOf(RGB(x, y, x ^ y)));
         for (int y = 0; y < 137; ++y)
             for (int x = 0; x < 320; ++x)  // a transparent ring around each 20 x 20 cell
                 sh.SetRaw(x, y, (x % 20 < 3 || y % 20 < 3) ? 0 : sh.RawOf(RGB(200, x, y)));
@@ -45,8 +46,10 @@ struct Scene {
     void Draw() {
         BltFastClipped(BackBuffer, 0, 0, 300, 200, 300, 200, background, 0, 0, 0, 0, 0);
         for (int i = 0; i < 20; ++i)
-            BltFastRect(BackBuffer, (i * 37) % 270, (i * 53) % 170, 20, 20, sheet, 20 * (i % 16), 20 * (i % 6), -1);
-        for (int i = 0; i < 5; ++i) BltStretch(BackBuffer, 30 + 50 * i, 40, 35, 35, sheet, 20 * i, 20, 20, 20, -1);
+            BltFastRect(BackBuffer, (i * 37) % 270, (i * 53) % 170, 20, 20, sheet, 20 * (i % 16),
+                        20 * (i % 6), -1);
+        for (int i = 0; i < 5; ++i)
+            BltStretch(BackBuffer, 30 + 50 * i, 40, 35, 35, sheet, 20 * i, 20, 20, 20, -1);
         BackBuffer.DrawText(0, 0, "LEVEL 12  残り弾数 30", 0);
     }
 

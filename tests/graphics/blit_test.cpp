@@ -17,7 +17,9 @@ namespace {
 constexpr std::uint32_t kMark = 0x00FF00FF;  // what the destination holds before each copy
 
 // Source pixel values that tell where they came from.
-std::uint32_t SourceValue(int x, int y) { return 0x010000u + static_cast<std::uint32_t>(y * 512 + x); }
+std::uint32_t SourceValue(int x, int y) {
+    return 0x010000u + static_cast<std::uint32_t>(y * 512 + x);
+}
 
 struct Expect {
     int srcLeft, srcTop, srcRight, srcBottom;  // the source part copied (empty: nothing)
@@ -25,7 +27,7 @@ struct Expect {
 };
 
 class BlitTest : public GraphicsTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         InitOn(32);
@@ -42,7 +44,8 @@ protected:
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 300; ++x) {
                 const bool inside = x >= e.destX && x < e.destX + w && y >= e.destY && y < e.destY + h;
-                const std::uint32_t want = inside ? SourceValue(x - e.destX + e.srcLeft, y - e.destY + e.srcTop) : kMark;
+                const std::uint32_t want =
+                    inside ? SourceValue(x - e.destX + e.srcLeft, y - e.destY + e.srcTop) : kMark;
                 if (RawAt(dest, x, y) != want)
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
                                                          << RawAt(dest, x, y) << ", expected " << want;
@@ -53,9 +56,10 @@ protected:
     DirectDrawSurface7 dest, src;
 };
 
-using Clipped = std::function<std::int32_t(const DirectDrawSurface7&, std::int32_t, std::int32_t, std::int32_t,
-                                           std::int32_t, std::int32_t, std::int32_t, const DirectDrawSurface7&,
-                                           std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t)>;
+using Clipped =
+    std::function<std::int32_t(const DirectDrawSurface7&, std::int32_t, std::int32_t, std::int32_t,
+                               std::int32_t, std::int32_t, std::int32_t, const DirectDrawSurface7&,
+                               std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int16_t)>;
 
 TEST_F(BlitTest, ClippedCopiesCutDestinationThenSource) {
     struct Case {
@@ -72,15 +76,16 @@ TEST_F(BlitTest, ClippedCopiesCutDestinationThenSource) {
         {-10, 0, 10, 20, 300, 200, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
         {0, 0, 20, 20, 300, 200, 330, 0, 320, 137, {0, 0, 0, 0, 0, 0}},
     };
-    const std::pair<const char*, Clipped> procs[] = {{"BltFastClipped", BltFastClipped}, {"BltClipped", BltClipped}};
+    const std::pair<const char*, Clipped> procs[] = {{"BltFastClipped", BltFastClipped},
+                                                     {"BltClipped", BltClipped}};
     for (const auto& [name, proc] : procs)
         for (std::int16_t key : {0, -1}) {
             for (const Case& c : cases) {
                 ResetDest();
-                const std::int32_t hr = proc(dest, c.x, c.y, c.w, c.h, c.destClipW, c.destClipH, src, c.srcX, c.srcY,
-                                             c.srcClipW, c.srcClipH, key);
-                SCOPED_TRACE(::testing::Message() << name << " at (" << c.x << ", " << c.y << ") from (" << c.srcX
-                                                  << ", " << c.srcY << ")");
+                const std::int32_t hr = proc(dest, c.x, c.y, c.w, c.h, c.destClipW, c.destClipH, src, c.srcX,
+                                             c.srcY, c.srcClipW, c.srcClipH, key);
+                SCOPED_TRACE(::testing::Message() << name << " at (" << c.x << ", " << c.y << ") from ("
+                                                  << c.srcX << ", " << c.srcY << ")");
                 EXPECT_EQ(hr, 0);
                 EXPECT_TRUE(Copied(c.expect));
             }
@@ -94,8 +99,10 @@ TEST_F(BlitTest, ClippedFillCutsToItsBounds) {
         RECT filled;  // empty: nothing
     };
     const Case cases[] = {
-        {-5, -5, 20, 20, 300, 200, {0, 0, 15, 15}},     {290, 195, 20, 20, 300, 200, {290, 195, 300, 200}},
-        {0, 0, 10, 10, 0, 0, {0, 0, 10, 10}},            {310, 0, 10, 10, 300, 200, {}},
+        {-5, -5, 20, 20, 300, 200, {0, 0, 15, 15}},
+        {290, 195, 20, 20, 300, 200, {290, 195, 300, 200}},
+        {0, 0, 10, 10, 0, 0, {0, 0, 10, 10}},
+        {310, 0, 10, 10, 300, 200, {}},
         {-30, 0, 20, 10, 300, 200, {}},
     };
     for (const Case& c : cases) {
@@ -103,9 +110,10 @@ TEST_F(BlitTest, ClippedFillCutsToItsBounds) {
         EXPECT_EQ(FillSurfaceRectClipped(dest, c.x, c.y, c.w, c.h, c.clipW, c.clipH, 0x123456), 0);
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 300; ++x) {
-                const bool in = x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
-                ASSERT_EQ(RawAt(dest, x, y), in ? 0x123456u : kMark) << "case (" << c.x << ", " << c.y << ") pixel ("
-                                                                    << x << ", " << y << ")";
+                const bool in =
+                    x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
+                ASSERT_EQ(RawAt(dest, x, y), in ? 0x123456u : kMark)
+                    << "case (" << c.x << ", " << c.y << ") pixel (" << x << ", " << y << ")";
             }
     }
 }
@@ -115,11 +123,13 @@ TEST_F(BlitTest, RectanglesLeavingASurfaceAreRefusedAndDrawNothing) {
         {"fast copy past the right edge", [&] { return BltFastRect(dest, 290, 0, 20, 20, src, 0, 0, -1); }},
         {"fast copy past the bottom", [&] { return BltFastRect(dest, 0, 190, 20, 20, src, 0, 0, 0); }},
         {"fast copy at negative x", [&] { return BltFastRect(dest, -1, 0, 20, 20, src, 0, 0, 0); }},
-        {"fast copy from outside the source", [&] { return BltFastRect(dest, 0, 0, 20, 20, src, 310, 0, 0); }},
+        {"fast copy from outside the source",
+         [&] { return BltFastRect(dest, 0, 0, 20, 20, src, 310, 0, 0); }},
         {"copy past the right edge", [&] { return BltRect(dest, 290, 0, 20, 20, src, 0, 0, 0); }},
         {"copy from a negative source", [&] { return BltRect(dest, 0, 0, 20, 20, src, 0, -1, 0); }},
         {"stretch past the bottom", [&] { return BltStretch(dest, 0, 190, 35, 35, src, 0, 0, 20, 20, -1); }},
-        {"stretch from outside the source", [&] { return BltStretch(dest, 0, 0, 35, 35, src, 310, 0, 20, 20, 0); }},
+        {"stretch from outside the source",
+         [&] { return BltStretch(dest, 0, 0, 35, 35, src, 310, 0, 20, 20, 0); }},
         {"fill past the right edge", [&] { return FillSurfaceRect(dest, 295, 0, 10, 10, 0); }},
         {"fill by edges past the bottom", [&] { return FillSurfaceLTRB(dest, 0, 195, 10, 201, 0); }},
         {"fill of negative size", [&] { return FillSurfaceRect(dest, 10, 10, -5, 5, 0); }},
@@ -148,10 +158,10 @@ TEST_F(BlitTest, KeyedCopiesSkipExactlyThePixelsEqualToTheKey) {
     const std::uint32_t key = SourceValue(5, 5);
     SetSourceColorKey(src, static_cast<std::int32_t>(key));
     src.View().SetRaw(7, 2, key);  // the key's value elsewhere in the picture
-    for (auto copy : {+[](const DirectDrawSurface7& d, const DirectDrawSurface7& s) {
+    for (auto copy : {+[](const DirectDrawSurface7&d, const DirectDrawSurface7&s) {
                           return BltFastRect(d, 0, 0, 20, 20, s, 0, 0, -1);
                       },
-                      +[](const DirectDrawSurface7& d, const DirectDrawSurface7& s) {
+                      +[](const DirectDrawSurface7&d, const DirectDrawSurface7&s) {
                           return BltRect(d, 0, 0, 20, 20, s, 0, 0, -1);
                       }}) {
         ResetDest();
@@ -204,7 +214,8 @@ TEST_F(BlitTest, StretchedKeyedCellKeepsItsTransparentColourTransparent) {
         for (int x = 0; x < size; ++x) {
             const std::uint32_t top = RawAt(dest, 30 + x, 40);
             ASSERT_TRUE(top == kSolid || top == kMark) << "size " << size << " column " << x;
-            for (int y = 0; y < size; ++y) ASSERT_EQ(RawAt(dest, 30 + x, 40 + y), top) << size;
+            for (int y = 0; y < size; ++y)
+                ASSERT_EQ(RawAt(dest, 30 + x, 40 + y), top) << size;
             if (top == kSolid) {
                 EXPECT_EQ(x, solidColumns) << "solid columns come first";
                 ++solidColumns;
@@ -228,10 +239,12 @@ TEST_F(BlitTest, StretchWithoutKeyCopiesTheTransparentColourToo) {
 TEST_F(BlitTest, StretchPicksSourcePixelsByNearestPosition) {
     // Doubling repeats each source pixel twice; halving takes every second one.
     ASSERT_EQ(BltStretch(dest, 0, 0, 40, 20, src, 0, 0, 20, 10, 0), 0);
-    for (int x = 0; x < 40; ++x) EXPECT_EQ(RawAt(dest, x, 3), SourceValue(x / 2, 1)) << x;
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(RawAt(dest, x, 3), SourceValue(x / 2, 1)) << x;
     ResetDest();
     ASSERT_EQ(BltStretch(dest, 0, 0, 10, 10, src, 0, 0, 20, 20, 0), 0);
-    for (int x = 0; x < 10; ++x) EXPECT_EQ(RawAt(dest, x, 4), SourceValue(2 * x + 1, 9)) << x;
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(RawAt(dest, x, 4), SourceValue(2 * x + 1, 9)) << x;
 }
 
 TEST_F(BlitTest, CopyOntoItselfMovesThePictureWithoutSmearing) {
@@ -263,7 +276,8 @@ TEST_F(BlitTest, NullSurfacesRaiseObjectMissing) {
         [&] { BltClipped(none, 0, 0, 1, 1, 0, 0, src, 0, 0, 0, 0, 0); },
         [&] { none.DrawText(0, 0, "x", 0); },
     };
-    for (const auto& call : calls) EXPECT_EQ(ErrorOf(call), err::ObjectMissing);
+    for (const auto& call : calls)
+        EXPECT_EQ(ErrorOf(call), err::ObjectMissing);
 }
 
 TEST_F(BlitTest, EdgesBeyondThirtyTwoBitsOverflow) {

@@ -28,14 +28,19 @@ inline void ResetGraphicsModule() {
     FramePeriod = 0;
 }
 
-inline std::uint32_t RawAt(const DirectDrawSurface7& s, int x, int y) { return s.View().Raw(x, y); }
-inline void SetRawAt(const DirectDrawSurface7& s, int x, int y, std::uint32_t v) { s.View().SetRaw(x, y, v); }
+inline std::uint32_t RawAt(const DirectDrawSurface7& s, int x, int y) {
+    return s.View().Raw(x, y);
+}
+inline void SetRawAt(const DirectDrawSurface7& s, int x, int y, std::uint32_t v) {
+    s.View().SetRaw(x, y, v);
+}
 
 // Every pixel of a surface from a function of its position (raw values of the surface's format).
 inline void Paint(const DirectDrawSurface7& s, const std::function<std::uint32_t(int, int)>& f) {
     const plat::PixelView v = s.View();
     for (int y = 0; y < v.height; ++y)
-        for (int x = 0; x < v.width; ++x) v.SetRaw(x, y, f(x, y) & v.format.ValueMask());
+        for (int x = 0; x < v.width; ++x)
+            v.SetRaw(x, y, f(x, y) & v.format.ValueMask());
 }
 
 // The number of the error a call raises, or 0.
@@ -51,7 +56,7 @@ inline int ErrorOf(const std::function<void()>& f) {
 // The game's window: a form with a client area of 415 x 225 and the picture box picMain at (0, 0),
 // 304 x 204 with a 2-pixel border (client area 300 x 200). The display format is chosen per test.
 class GraphicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MakeWindows(); }
     void TearDown() override { ResetGraphicsModule(); }
 

@@ -20,7 +20,9 @@ using gfxtest::ErrorOf;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return zqtest::SourceDir() + "/tests/graphics/fixtures/" + name; }
+std::string Fixture(const std::string& name) {
+    return zqtest::SourceDir() + "/tests/graphics/fixtures/" + name;
+}
 
 std::vector<std::uint8_t> Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,13 +34,16 @@ const std::uint32_t kQuad[12] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x00000
                                  0xC86432, 0x010203, 0xFAFA00, 0x0080FF, 0x4D4237, 0x090807};
 
 ::testing::AssertionResult LooksLikeQuad(const Picture& p, int tolerance) {
-    if (p.Width() != 4 || p.Height() != 3) return ::testing::AssertionFailure() << p.Width() << " x " << p.Height();
+    if (p.Width() != 4 || p.Height() != 3)
+        return ::testing::AssertionFailure() << p.Width() << " x " << p.Height();
     for (int i = 0; i < 12; ++i) {
         const std::uint32_t got = p.GetBitmap()->Row(i / 4)[i % 4], want = kQuad[i];
         for (int shift : {16, 8, 0}) {
-            const int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+            const int a = static_cast<int>((got >> shift) & 0xFF),
+                      b = static_cast<int>((want >> shift) & 0xFF);
             if (std::abs(a - b) > tolerance)
-                return ::testing::AssertionFailure() << "pixel " << i << " is " << std::hex << got << ", not " << want;
+                return ::testing::AssertionFailure()
+                       << "pixel " << i << " is " << std::hex << got << ", not " << want;
         }
     }
     return ::testing::AssertionSuccess();
@@ -49,9 +54,9 @@ TEST(PictureTest, EveryKindOfBitmapAndPngGivesThePicture) {
         const char* file;
         int tolerance;
     };
-    for (const Case c : {Case{"quad.png", 0}, Case{"quad_palette.png", 0}, Case{"quad.bmp", 0}, Case{"quad32.bmp", 0},
-                         Case{"quad_core.bmp", 0}, Case{"quad4.bmp", 3}, Case{"quad565.bmp", 8},
-                         Case{"quad555.bmp", 8}}) {
+    for (const Case c :
+         {Case{"quad.png", 0}, Case{"quad_palette.png", 0}, Case{"quad.bmp", 0}, Case{"quad32.bmp", 0},
+          Case{"quad_core.bmp", 0}, Case{"quad4.bmp", 3}, Case{"quad565.bmp", 8}, Case{"quad555.bmp", 8}}) {
         EXPECT_TRUE(LooksLikeQuad(LoadPicture(Fixture(c.file)), c.tolerance)) << c.file;
     }
 }
@@ -62,7 +67,8 @@ TEST(PictureTest, TopDownBitmapKeepsItsFirstRowOnTop) {
     const std::int32_t h = -3;
     std::memcpy(&b[22], &h, 4);
     std::vector<std::uint8_t> flipped(b.begin(), b.begin() + 54);
-    for (int row = 2; row >= 0; --row) flipped.insert(flipped.end(), b.begin() + 54 + 12 * row, b.begin() + 66 + 12 * row);
+    for (int row = 2; row >= 0; --row)
+        flipped.insert(flipped.end(), b.begin() + 54 + 12 * row, b.begin() + 66 + 12 * row);
     EXPECT_TRUE(LooksLikeQuad(LoadPictureFromMemory(flipped), 0));
 }
 
@@ -88,7 +94,8 @@ TEST(PictureTest, JpegBlocksKeepTheirColours) {
         for (int k = 0; k < 4; ++k) {
             const std::uint32_t got = p.GetBitmap()->Row((k / 2) * 8 + 4)[(k % 2) * 8 + 4];
             for (int shift : {16, 8, 0})
-                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want[k] >> shift) & 0xFF), 12)
+                EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF),
+                            static_cast<int>((want[k] >> shift) & 0xFF), 12)
                     << file << " block " << k;
         }
     }
@@ -99,7 +106,8 @@ TEST(PictureTest, JpegBlocksKeepTheirColours) {
 
 TEST(PictureTest, MissingFileIsError53) {
     EXPECT_EQ(ErrorOf([] { LoadPicture("/nonexistent/data/menu2.jpg"); }), err::FileNotFound);
-    EXPECT_EQ(ErrorOf([] { LoadPicture(zqtest::SourceDir() + "/tests/graphics/fixtures"); }), err::FileNotFound);
+    EXPECT_EQ(ErrorOf([] { LoadPicture(zqtest::SourceDir() + "/tests/graphics/fixtures"); }),
+              err::FileNotFound);
     EXPECT_FALSE(LoadPicture(""));  // no file name: no picture
 }
 
@@ -160,7 +168,8 @@ TEST(PictureTest, PictureHandleLivesAsLongAsThePicture) {
 
 TEST(PictureTest, MemoryDeviceContextCopiesABitmapPart) {
     const auto from = Bitmap::Create(4, 4), to = Bitmap::Create(4, 4);
-    for (int i = 0; i < 16; ++i) from->Row(i / 4)[i % 4] = 0x111111u * static_cast<std::uint32_t>(i);
+    for (int i = 0; i < 16; ++i)
+        from->Row(i / 4)[i % 4] = 0x111111u * static_cast<std::uint32_t>(i);
     const HDC a = CreateCompatibleDC(0), b = CreateCompatibleDC(0);
     const HGDIOBJ stockA = SelectObject(a, from->Handle());
     const HGDIOBJ stockB = SelectObject(b, to->Handle());

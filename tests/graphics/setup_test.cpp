@@ -163,7 +163,8 @@ class PresentTest : public GraphicsTest, public ::testing::WithParamInterface<st
 
 TEST_P(PresentTest, FrameLandsOneToOneInThePictureBoxAfterTheVerticalBlank) {
     InitOn(GetParam().first, GetParam().second);
-    gfxtest::Paint(BackBuffer, [](int x, int y) { return static_cast<std::uint32_t>(x * 7919 + y * 104729); });
+    gfxtest::Paint(BackBuffer,
+                   [](int x, int y) { return static_cast<std::uint32_t>(x * 7919 + y * 104729); });
     const std::size_t framesBefore = sim().Frames().size();
     PresentSurface(BackBuffer);
     ASSERT_GT(sim().Frames().size(), framesBefore);
@@ -182,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, PresentTest,
 
 TEST_F(SetupTest, PresentFollowsTheWindowWhenItMoves) {
     InitOn();
-    gfxtest::Paint(BackBuffer, [](int x, int y) { return static_cast<std::uint32_t>((x << 16) | (y << 8) | 0x40); });
+    gfxtest::Paint(BackBuffer,
+                   [](int x, int y) { return static_cast<std::uint32_t>((x << 16) | (y << 8) | 0x40); });
     PresentSurface(BackBuffer);
     SetWindowPos(pic, 0, 40, 10, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     PresentSurface(BackBuffer);
@@ -308,7 +310,7 @@ TEST_F(SetupTest, FullScreenEightBitModeFlipsItsChainAndShowsItThroughThePalette
     EXPECT_FALSE(WindowClipper);  // no clipper in full screen
     SetSurfacePalette(PrimarySurface, CreateRGB332Palette());
 
-    EXPECT_EQ(FillSurface(BackBuffer, 0xE0), 0);                 // pure red in 3-3-2
+    EXPECT_EQ(FillSurface(BackBuffer, 0xE0), 0);                    // pure red in 3-3-2
     EXPECT_EQ(FillSurfaceRect(BackBuffer, 0, 0, 10, 10, 0x03), 0);  // pure blue
     FlipPrimary();
     ASSERT_EQ(sim().WindowWidth(), 320);

@@ -26,14 +26,16 @@ struct Format {
 const Format kFormats[] = {{32, false, "32"}, {24, false, "24"}, {16, false, "565"}, {16, true, "555"}};
 
 class FormatTest : public GraphicsTest, public ::testing::WithParamInterface<Format> {
-protected:
+  protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         InitOn(GetParam().bits, GetParam().rgb555);
     }
 };
 
-std::string FormatName(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
+std::string FormatName(const ::testing::TestParamInfo<Format>& info) {
+    return info.param.name;
+}
 
 TEST_P(FormatTest, ColorToPixelGivesTheRawValueAndPutsPixelZeroBack) {
     struct Case {
@@ -63,11 +65,14 @@ TEST_P(FormatTest, ColorToPixelGivesTheRawValueAndPutsPixelZeroBack) {
 // A 320 x 137 bitmap whose top-left pixel's colour also occurs inside it, around other colours.
 std::shared_ptr<Bitmap> SheetWithInnerKeyColour(COLORREF keyColour) {
     auto b = Bitmap::Create(320, 137);
-    const std::uint32_t key = (GetRValue(keyColour) << 16) | (GetGValue(keyColour) << 8) | GetBValue(keyColour);
+    const std::uint32_t key =
+        (GetRValue(keyColour) << 16) | (GetGValue(keyColour) << 8) | GetBValue(keyColour);
     for (int y = 0; y < 137; ++y)
-        for (int x = 0; x < 320; ++x) b->Row(y)[x] = ((x / 8 + y / 8) % 2) ? 0xC04020 : 0x20A0E0;
-    for (int x = 0; x < 320; ++x) b->Row(0)[x] = key;  // a transparent border row
-    b->Row(50)[100] = key;                             // and some pixels inside
+        for (int x = 0; x < 320; ++x)
+            b->Row(y)[x] = ((x / 8 + y / 8) % 2) ? 0xC04020 : 0x20A0E0;
+    for (int x = 0; x < 320; ++x)
+        b->Row(0)[x] = key;  // a transparent border row
+    b->Row(50)[100] = key;   // and some pixels inside
     b->Row(51)[101] = key;
     b->Row(136)[319] = key;
     return b;
@@ -151,7 +156,8 @@ TEST_F(SurfaceTest, QueriesDescribeSizeFormatAndBitmaps) {
         bool rgb555;
         std::int32_t pitch;  // of a 301-pixel row, rounded up to whole 32-bit words
     };
-    for (const Case c : {Case{32, false, 1204}, Case{24, false, 904}, Case{16, false, 604}, Case{16, true, 604}}) {
+    for (const Case c :
+         {Case{32, false, 1204}, Case{24, false, 904}, Case{16, false, 604}, Case{16, true, 604}}) {
         gfxtest::ResetGraphicsModule();
         InitOn(c.bits, c.rgb555);
         const DirectDrawSurface7 s = CreateOffscreenSurface(301, 7, 0);
@@ -206,7 +212,9 @@ TEST_F(SurfaceTest, RGB332PaletteHasThePrimaryColoursAtTheirIndices) {
     const DirectDrawPalette p = CreateRGB332Palette();
     std::vector<PALETTEENTRY> e(256);
     p.GetEntries(0, e);
-    auto rgb = [](const PALETTEENTRY& x) { return std::vector<int>{x.peRed, x.peGreen, x.peBlue, x.peFlags}; };
+    auto rgb = [](const PALETTEENTRY& x) {
+        return std::vector<int>{x.peRed, x.peGreen, x.peBlue, x.peFlags};
+    };
     EXPECT_EQ(rgb(e[0]), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(rgb(e[255]), (std::vector<int>{255, 255, 255, 0}));
     EXPECT_EQ(rgb(e[0xE0]), (std::vector<int>{255, 0, 0, 0}));
@@ -236,10 +244,11 @@ TEST_F(SurfaceTest, PalettesNeedDirectDrawAnd256EntriesAndGoOnlyOnEightBitSurfac
 
 // A 2 x 2 8-bit BMP with a four-colour table.
 std::vector<std::uint8_t> EightBitBmp() {
-    std::vector<std::uint8_t> b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 16, 0, 0, 0,
-                                   40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   4, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> b = {'B', 'M', 0, 0,  0, 0, 0, 0, 0, 0, 14 + 40 + 16,
+                                   0,   0,   0, 40, 0, 0, 0, 2, 0, 0, 0,
+                                   2,   0,   0, 0,  1, 0, 8, 0, 0, 0, 0,
+                                   0,   0,   0, 0,  0, 0, 0, 0, 0, 0, 0,
+                                   0,   0,   4, 0,  0, 0, 0, 0, 0, 0};
     const std::uint8_t table[] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};  // B G R x
     b.insert(b.end(), std::begin(table), std::end(table));
     const std::uint8_t rows[] = {1, 2, 0, 0, 3, 1, 0, 0};  // bottom row first
@@ -249,8 +258,8 @@ std::vector<std::uint8_t> EightBitBmp() {
 
 std::string WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

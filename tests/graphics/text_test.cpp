@@ -39,7 +39,7 @@ Font FontOf(double points) {
 }
 
 class TextTest : public GraphicsTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         InitOn(32);
@@ -71,7 +71,8 @@ TEST_F(TextTest, TextStartsAtTheTopLeftOfItsFirstCellAndMovesWithThePosition) {
     EXPECT_EQ(at0.right - at0.left, moved.right - moved.left);
     // The same pixels, 71 across and 50 down.
     for (int y = 0; y < m.height; ++y)
-        for (int x = 0; x + 71 < 300; ++x) ASSERT_EQ(RawAt(a, x, y), RawAt(b, x + 71, y + 50)) << x << ", " << y;
+        for (int x = 0; x + 71 < 300; ++x)
+            ASSERT_EQ(RawAt(a, x, y), RawAt(b, x + 71, y + 50)) << x << ", " << y;
     EXPECT_EQ(moved.count, at0.count);
 }
 
@@ -90,7 +91,8 @@ TEST_F(TextTest, GlyphsAreExactlyTheCurrentColourWithNothingBehindThem) {
         for (COLORREF colour : {COLORREF{255}, COLORREF{65280}, COLORREF{0xFF0000}, RGB(125, 125, 125)}) {
             s.SetForeColor(static_cast<std::int32_t>(colour));
             s.DrawText(4, 4, "Score 123 グロテスク", 0);
-            const std::uint32_t want = static_cast<std::uint32_t>(ColorToPixel(static_cast<std::int32_t>(colour)));
+            const std::uint32_t want =
+                static_cast<std::uint32_t>(ColorToPixel(static_cast<std::int32_t>(colour)));
             const PixelView v = s.View();
             int inked = 0;
             for (int y = 0; y < 40; ++y)
@@ -117,7 +119,8 @@ TEST_F(TextTest, TextIsCutAtTheEdgesOfTheSurface) {
     wide.DrawText(200, -5, kWarning, 0);
     ASSERT_GT(TextRenderer::Width(kWarning, font), 100);
     for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 300; ++x) ASSERT_EQ(RawAt(narrow, x, y), RawAt(wide, x, y)) << x << ", " << y;
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(RawAt(narrow, x, y), RawAt(wide, x, y)) << x << ", " << y;
     EXPECT_GT(InkOf(wide, 0).right, 300);
     // Wholly outside: nothing, and no harm.
     const DirectDrawSurface7 s = Blank(50, 50);
@@ -170,7 +173,8 @@ TEST_F(TextTest, SizesArePointsAtNinetySixDotsPerInch) {
 }
 
 TEST_F(TextTest, TheGamesFaceIsTheIpaProportionalGothic) {
-    EXPECT_NE(TextRenderer::FontFile(Font{}).find("ipagp"), std::string::npos) << TextRenderer::FontFile(Font{});
+    EXPECT_NE(TextRenderer::FontFile(Font{}).find("ipagp"), std::string::npos)
+        << TextRenderer::FontFile(Font{});
     Font unknown;
     unknown.name = "No Such Face";
     EXPECT_FALSE(TextRenderer::FontFile(unknown).empty());
@@ -187,7 +191,8 @@ TEST_F(TextTest, UseLastPositionGoesOnWhereThePreviousTextEnded) {
     parts.DrawText(999, 999, " 12", -1);
     whole.DrawText(10, 20, "LEVEL 12", 0);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x) ASSERT_EQ(RawAt(parts, x, y), RawAt(whole, x, y));
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(RawAt(parts, x, y), RawAt(whole, x, y));
 }
 
 TEST_F(TextTest, FreshSurfaceDrawsInBlackWithTheDefaultFont) {

@@ -11,6 +11,8 @@ import collections
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree free of caches
+
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

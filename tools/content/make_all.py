@@ -7,6 +7,8 @@
 
 import os
 import sys
+
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))

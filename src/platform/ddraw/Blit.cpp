@@ -122,11 +122,12 @@ void StretchRows(const PixelView& dst, const RECT& dr, const RECT& cl, const Pix
     std::uint8_t* outRow = out.data();
     const bool oneToOne = dw == sw;
     constexpr bool kUnchanged = std::is_same_v<Conv, Identity> && SB == DB;
-    const std::uint8_t* keyRow = rawRow;  // the source row's raw values for the key test
+    const std::uint8_t* keyRow = rawRow;   // the source row's raw values for the key test
     const std::uint8_t* copyRow = outRow;  // what goes into the destination
     int lastRow = -1;
     for (int y = cl.top; y < cl.bottom; ++y) {
-        const int syo = static_cast<int>(sr.top + (2 * static_cast<std::int64_t>(y - dr.top) + 1) * sh / (2 * dh));
+        const int syo =
+            static_cast<int>(sr.top + (2 * static_cast<std::int64_t>(y - dr.top) + 1) * sh / (2 * dh));
         if (syo != lastRow) {
             const std::uint8_t* s = src.At(0, syo);
             if (oneToOne && kUnchanged) {
@@ -136,7 +137,8 @@ void StretchRows(const PixelView& dst, const RECT& dr, const RECT& cl, const Pix
                 // Same width: the row is one run of the source.
                 const std::uint8_t* run = s + cols[0];
                 if (key) std::memcpy(rawRow, run, static_cast<std::size_t>(n) * SB);
-                for (int i = 0; i < n; ++i) Store<DB>(outRow + i * DB, conv(Load<SB>(run + i * SB)));
+                for (int i = 0; i < n; ++i)
+                    Store<DB>(outRow + i * DB, conv(Load<SB>(run + i * SB)));
             } else {
                 for (int i = 0; i < n; ++i) {
                     const std::uint32_t v = Load<SB>(s + cols[i]);
@@ -203,7 +205,8 @@ void CopyPixels(const PixelView& dst, int dx, int dy, const PixelView& src, int 
     }
     if (!key) {
         const std::size_t bytes = static_cast<std::size_t>(w) * b;
-        for (int y = 0; y < h; ++y) std::memmove(dst.At(dx, dy + y), src.At(sx, sy + y), bytes);
+        for (int y = 0; y < h; ++y)
+            std::memmove(dst.At(dx, dy + y), src.At(sx, sy + y), bytes);
         return;
     }
     switch (b) {
@@ -218,8 +221,8 @@ void CopyPixels(const PixelView& dst, int dx, int dy, const PixelView& src, int 
     }
 }
 
-void StretchPixels(const PixelView& dst, const RECT& dr, const RECT& clip, const PixelView& src, const RECT& sr,
-                   const KeyRange* key) {
+void StretchPixels(const PixelView& dst, const RECT& dr, const RECT& clip, const PixelView& src,
+                   const RECT& sr, const KeyRange* key) {
     RECT cl{std::max(clip.left, dr.left), std::max(clip.top, dr.top), std::min(clip.right, dr.right),
             std::min(clip.bottom, dr.bottom)};
     if (cl.left >= cl.right || cl.top >= cl.bottom) return;
@@ -227,12 +230,14 @@ void StretchPixels(const PixelView& dst, const RECT& dr, const RECT& clip, const
     const bool samePalette = !src.format.IsPalettised() || src.palette == dst.palette;
     if (src.format == dst.format && samePalette) return StretchFrom(dst, dr, cl, src, sr, key, Identity{});
     // Direct formats with the same channel layout at different widths (24 and 32 bits) share values.
-    if (!src.format.IsPalettised() && !dst.format.IsPalettised() && src.format.RedMask() == dst.format.RedMask() &&
-        src.format.GreenMask() == dst.format.GreenMask() && src.format.BlueMask() == dst.format.BlueMask())
+    if (!src.format.IsPalettised() && !dst.format.IsPalettised() &&
+        src.format.RedMask() == dst.format.RedMask() && src.format.GreenMask() == dst.format.GreenMask() &&
+        src.format.BlueMask() == dst.format.BlueMask())
         return StretchFrom(dst, dr, cl, src, sr, key, Identity{});
     if (src.format.Bits() == 8) {
         std::uint32_t table[256];
-        for (std::uint32_t v = 0; v < 256; ++v) table[v] = dst.RawOf(src.ColorOf(v));
+        for (std::uint32_t v = 0; v < 256; ++v)
+            table[v] = dst.RawOf(src.ColorOf(v));
         return StretchFrom(dst, dr, cl, src, sr, key, Lookup{table});
     }
     if (src.format.Bits() == 16 && !dst.format.IsPalettised())

@@ -18,7 +18,7 @@ void CopyPixels(const PixelView& dst, int dx, int dy, const PixelView& src, int 
 // Scales the source rectangle sr onto the destination rectangle dr (nearest pixel, sampled at pixel
 // centres), writing only the part of dr inside `clip`, which must lie inside dst. The formats may
 // differ (the screen); the key is tested on the source pixel before any conversion.
-void StretchPixels(const PixelView& dst, const RECT& dr, const RECT& clip, const PixelView& src, const RECT& sr,
-                   const KeyRange* key);
+void StretchPixels(const PixelView& dst, const RECT& dr, const RECT& clip, const PixelView& src,
+                   const RECT& sr, const KeyRange* key);
 
 }  // namespace plat::ddraw

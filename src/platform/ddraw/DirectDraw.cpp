@@ -60,7 +60,9 @@ bool TakeVideoMemory(SurfaceImpl& s) {
 
 }  // namespace
 
-void Fail(HRESULT hr, const char* what) { throw VbError(hr, std::string("DirectDraw: ") + what + " failed"); }
+void Fail(HRESULT hr, const char* what) {
+    throw VbError(hr, std::string("DirectDraw: ") + what + " failed");
+}
 
 DrawImpl::~DrawImpl() {
     if (state->exclusive) {
@@ -94,7 +96,9 @@ void DirectDrawClipper::SetHWnd(HWND hWnd) const {
     if (hWnd != 0 && !IsWindow(hWnd)) Fail(DDERR_NOHWND, "SetHWnd");
     c.window = hWnd;
 }
-HWND DirectDrawClipper::GetHWnd() const { return Get().window; }
+HWND DirectDrawClipper::GetHWnd() const {
+    return Get().window;
+}
 std::vector<RECT> DirectDrawClipper::GetClipList() const {
     ClipperImpl& c = Get();
     if (c.window == 0) Fail(DDERR_NOCLIPLIST, "GetClipList");
@@ -133,11 +137,11 @@ DrawImpl& DirectDraw7::Get() const {
     return *impl_;
 }
 
-
 void DirectDraw7::SetCooperativeLevel(HWND hWnd, std::uint32_t flags) const {
     DeviceState& d = *Get().state;
     const bool full = flags & DDSCL_FULLSCREEN, excl = flags & DDSCL_EXCLUSIVE, normal = flags & DDSCL_NORMAL;
-    if (full != excl || (normal && excl) || (!normal && !excl)) Fail(DDERR_INVALIDPARAMS, "SetCooperativeLevel");
+    if (full != excl || (normal && excl) || (!normal && !excl))
+        Fail(DDERR_INVALIDPARAMS, "SetCooperativeLevel");
     if (hWnd != 0 && !IsWindow(hWnd)) Fail(DDERR_NOHWND, "SetCooperativeLevel");
     if (excl) {
         if (hWnd == 0) Fail(DDERR_NOHWND, "SetCooperativeLevel");
@@ -174,8 +178,8 @@ DirectDrawSurface7 DirectDraw7::CreateSurface(const DDSURFACEDESC2& desc) const 
         // Full screen: a front buffer of the display mode, and its back buffers when it flips.
         int backs = 0;
         if (caps & DDSCAPS_FLIP) {
-            if (!(caps & DDSCAPS_COMPLEX) || !(desc.flags & DDSD_BACKBUFFERCOUNT) || desc.backBufferCount < 1 ||
-                desc.backBufferCount > 3)
+            if (!(caps & DDSCAPS_COMPLEX) || !(desc.flags & DDSD_BACKBUFFERCOUNT) ||
+                desc.backBufferCount < 1 || desc.backBufferCount > 3)
                 Fail(DDERR_INVALIDPARAMS, "CreateSurface");
             backs = desc.backBufferCount;
         }
@@ -202,8 +206,10 @@ DirectDrawSurface7 DirectDraw7::CreateSurface(const DDSURFACEDESC2& desc) const 
     if ((desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc.width <= 0 ||
         desc.height <= 0)
         Fail(DDERR_INVALIDPARAMS, "CreateSurface");
-    if (desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide) Fail(DDERR_OUTOFMEMORY, "CreateSurface");
-    if ((caps & DDSCAPS_VIDEOMEMORY) && (caps & DDSCAPS_SYSTEMMEMORY)) Fail(DDERR_INVALIDPARAMS, "CreateSurface");
+    if (desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide)
+        Fail(DDERR_OUTOFMEMORY, "CreateSurface");
+    if ((caps & DDSCAPS_VIDEOMEMORY) && (caps & DDSCAPS_SYSTEMMEMORY))
+        Fail(DDERR_INVALIDPARAMS, "CreateSurface");
     PixelFormat format = d.SurfaceFormat();
     if ((desc.flags & DDSD_PIXELFORMAT) && !FormatOf(desc.pixelFormat, &format))
         Fail(DDERR_INVALIDPIXELFORMAT, "CreateSurface");
@@ -219,7 +225,8 @@ DirectDrawSurface7 DirectDraw7::CreateSurface(const DDSURFACEDESC2& desc) const 
     s->caps = DDSCAPS_OFFSCREENPLAIN | (video ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
     if (desc.flags & DDSD_CKSRCBLT) {
         s->hasKey = true;
-        s->key = DDCOLORKEY{desc.srcColorKey.low & format.ValueMask(), desc.srcColorKey.high & format.ValueMask()};
+        s->key =
+            DDCOLORKEY{desc.srcColorKey.low & format.ValueMask(), desc.srcColorKey.high & format.ValueMask()};
     }
     return DirectDrawSurface7(s);
 }
@@ -230,7 +237,8 @@ DirectDrawClipper DirectDraw7::CreateClipper(std::uint32_t flags) const {
     return DirectDrawClipper(std::make_shared<ClipperImpl>());
 }
 
-DirectDrawPalette DirectDraw7::CreatePalette(std::uint32_t flags, std::span<const PALETTEENTRY> entries) const {
+DirectDrawPalette DirectDraw7::CreatePalette(std::uint32_t flags,
+                                             std::span<const PALETTEENTRY> entries) const {
     Get();
     if (!(flags & DDPCAPS_8BIT) || entries.size() != 256) Fail(DDERR_INVALIDPARAMS, "CreatePalette");
     auto p = std::make_shared<PaletteImpl>();
@@ -255,7 +263,7 @@ void DirectDraw7::SetDisplayMode(int width, int height, int bitsPerPixel, int, s
     d.modeHeight = height;
     // A 16-bit mode keeps the desktop's 16-bit layout when it has one.
     d.modeFormat = (bitsPerPixel == 16 && d.desktopFormat.Bits() == 16) ? d.desktopFormat
-                                                                         : PixelFormat::ForDepth(bitsPerPixel);
+                                                                        : PixelFormat::ForDepth(bitsPerPixel);
 }
 
 void DirectDraw7::RestoreDisplayMode() const {
@@ -301,7 +309,8 @@ void DirectDraw7::GetCaps(DDCAPS& hardware, DDCAPS& emulation) const {
     hardware = DDCAPS{};
     hardware.caps2 = DDCAPS2_WIDESURFACES;
     hardware.videoMemoryTotal = static_cast<std::uint32_t>(std::min<std::size_t>(g_videoTotal, 0xFFFFFFFFu));
-    hardware.videoMemoryFree = static_cast<std::uint32_t>(std::min<std::size_t>(VideoMemoryFree(), 0xFFFFFFFFu));
+    hardware.videoMemoryFree =
+        static_cast<std::uint32_t>(std::min<std::size_t>(VideoMemoryFree(), 0xFFFFFFFFu));
     emulation = DDCAPS{};
     emulation.caps2 = DDCAPS2_WIDESURFACES;
 }
@@ -335,11 +344,17 @@ std::int32_t DirectX7::TickCount() const {
     return static_cast<std::int32_t>(TheHost().TickCount());
 }
 
-void SetVideoMemorySize(std::size_t bytes) { g_videoTotal = bytes; }
-std::size_t VideoMemoryFree() { return g_videoUsed >= g_videoTotal ? 0 : g_videoTotal - g_videoUsed; }
+void SetVideoMemorySize(std::size_t bytes) {
+    g_videoTotal = bytes;
+}
+std::size_t VideoMemoryFree() {
+    return g_videoUsed >= g_videoTotal ? 0 : g_videoTotal - g_videoUsed;
+}
 
 namespace ddraw {
-SurfaceImpl::~SurfaceImpl() { g_videoUsed -= std::min(videoBytes, g_videoUsed); }
+SurfaceImpl::~SurfaceImpl() {
+    g_videoUsed -= std::min(videoBytes, g_videoUsed);
+}
 }  // namespace ddraw
 
 }  // namespace plat

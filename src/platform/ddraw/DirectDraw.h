@@ -35,18 +35,21 @@ using HRESULT = std::int32_t;
 constexpr HRESULT DD_OK = 0;
 
 // Failure codes. The callers only ever compare them with DD_OK.
-constexpr HRESULT DdError(int n) { return static_cast<HRESULT>(0x88760000u | static_cast<unsigned>(n)); }
-constexpr HRESULT DDERR_GENERIC = DdError(1), DDERR_INVALIDPARAMS = DdError(2), DDERR_INVALIDRECT = DdError(3),
-                  DDERR_OUTOFMEMORY = DdError(4), DDERR_OUTOFVIDEOMEMORY = DdError(5),
-                  DDERR_NOCOLORKEY = DdError(6), DDERR_SURFACEBUSY = DdError(7), DDERR_NOTLOCKED = DdError(8),
-                  DDERR_DCALREADYCREATED = DdError(9), DDERR_NODC = DdError(10), DDERR_INVALIDMODE = DdError(11),
-                  DDERR_NOEXCLUSIVEMODE = DdError(12), DDERR_NOCLIPLIST = DdError(13),
-                  DDERR_BLTFASTCANTCLIP = DdError(14), DDERR_UNSUPPORTED = DdError(15),
-                  DDERR_INVALIDPIXELFORMAT = DdError(16), DDERR_NOTFLIPPABLE = DdError(17),
-                  DDERR_NOHWND = DdError(18), DDERR_INVALIDDIRECTDRAWGUID = DdError(19),
-                  DDERR_EXCLUSIVEMODEALREADYSET = DdError(20), DDERR_NOCOOPERATIVELEVELSET = DdError(21),
-                  DDERR_NOTFOUND = DdError(22), DDERR_PRIMARYSURFACEALREADYEXISTS = DdError(23),
-                  DDERR_NOTPALETTIZED = DdError(24);
+constexpr HRESULT DdError(int n) {
+    return static_cast<HRESULT>(0x88760000u | static_cast<unsigned>(n));
+}
+constexpr HRESULT DDERR_GENERIC = DdError(1), DDERR_INVALIDPARAMS = DdError(2),
+                  DDERR_INVALIDRECT = DdError(3), DDERR_OUTOFMEMORY = DdError(4),
+                  DDERR_OUTOFVIDEOMEMORY = DdError(5), DDERR_NOCOLORKEY = DdError(6),
+                  DDERR_SURFACEBUSY = DdError(7), DDERR_NOTLOCKED = DdError(8),
+                  DDERR_DCALREADYCREATED = DdError(9), DDERR_NODC = DdError(10),
+                  DDERR_INVALIDMODE = DdError(11), DDERR_NOEXCLUSIVEMODE = DdError(12),
+                  DDERR_NOCLIPLIST = DdError(13), DDERR_BLTFASTCANTCLIP = DdError(14),
+                  DDERR_UNSUPPORTED = DdError(15), DDERR_INVALIDPIXELFORMAT = DdError(16),
+                  DDERR_NOTFLIPPABLE = DdError(17), DDERR_NOHWND = DdError(18),
+                  DDERR_INVALIDDIRECTDRAWGUID = DdError(19), DDERR_EXCLUSIVEMODEALREADYSET = DdError(20),
+                  DDERR_NOCOOPERATIVELEVELSET = DdError(21), DDERR_NOTFOUND = DdError(22),
+                  DDERR_PRIMARYSURFACEALREADYEXISTS = DdError(23), DDERR_NOTPALETTIZED = DdError(24);
 
 // Surface description fields.
 constexpr std::uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8,
@@ -112,7 +115,7 @@ struct PaletteImpl;
 }  // namespace ddraw
 
 class DirectDrawClipper {
-public:
+  public:
     DirectDrawClipper() = default;
     DirectDrawClipper(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -126,13 +129,13 @@ public:
     explicit DirectDrawClipper(std::shared_ptr<ddraw::ClipperImpl> impl) : impl_(std::move(impl)) {}
     const std::shared_ptr<ddraw::ClipperImpl>& Impl() const { return impl_; }
 
-private:
+  private:
     ddraw::ClipperImpl& Get() const;
     std::shared_ptr<ddraw::ClipperImpl> impl_;
 };
 
 class DirectDrawPalette {
-public:
+  public:
     DirectDrawPalette() = default;
     DirectDrawPalette(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -145,13 +148,13 @@ public:
     explicit DirectDrawPalette(std::shared_ptr<ddraw::PaletteImpl> impl) : impl_(std::move(impl)) {}
     const std::shared_ptr<ddraw::PaletteImpl>& Impl() const { return impl_; }
 
-private:
+  private:
     ddraw::PaletteImpl& Get() const;
     std::shared_ptr<ddraw::PaletteImpl> impl_;
 };
 
 class DirectDrawSurface7 {
-public:
+  public:
     DirectDrawSurface7() = default;
     DirectDrawSurface7(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -159,9 +162,11 @@ public:
 
     // ---- copies and fills: result codes ----
     // Same-size copy of srcRect to (x, y). Flags DDBLTFAST_SRCCOLORKEY, DDBLTFAST_WAIT.
-    HRESULT BltFast(int x, int y, const DirectDrawSurface7& src, const RECT& srcRect, std::uint32_t flags) const;
+    HRESULT BltFast(int x, int y, const DirectDrawSurface7& src, const RECT& srcRect,
+                    std::uint32_t flags) const;
     // Copy of srcRect into destRect, scaled when the sizes differ. Flags DDBLT_KEYSRC, DDBLT_WAIT.
-    HRESULT Blt(const RECT& destRect, const DirectDrawSurface7& src, const RECT& srcRect, std::uint32_t flags) const;
+    HRESULT Blt(const RECT& destRect, const DirectDrawSurface7& src, const RECT& srcRect,
+                std::uint32_t flags) const;
     HRESULT BltColorFill(const RECT& rect, std::uint32_t fillValue) const;
 
     // ---- flip chain ----
@@ -208,13 +213,13 @@ public:
     explicit DirectDrawSurface7(std::shared_ptr<ddraw::SurfaceImpl> impl) : impl_(std::move(impl)) {}
     const std::shared_ptr<ddraw::SurfaceImpl>& Impl() const { return impl_; }
 
-private:
+  private:
     ddraw::SurfaceImpl& Get() const;
     std::shared_ptr<ddraw::SurfaceImpl> impl_;
 };
 
 class DirectDraw7 {
-public:
+  public:
     DirectDraw7() = default;
     DirectDraw7(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -239,14 +244,14 @@ public:
     explicit DirectDraw7(std::shared_ptr<ddraw::DrawImpl> impl) : impl_(std::move(impl)) {}
     const std::shared_ptr<ddraw::DrawImpl>& Impl() const { return impl_; }
 
-private:
+  private:
     ddraw::DrawImpl& Get() const;
     std::shared_ptr<ddraw::DrawImpl> impl_;
 };
 
 // The root object of the DirectX interfaces.
 class DirectX7 {
-public:
+  public:
     DirectX7() = default;
     DirectX7(std::nullptr_t) {}
     static DirectX7 Create();
@@ -257,7 +262,7 @@ public:
     // Milliseconds, the same clock as GetTickCount.
     std::int32_t TickCount() const;
 
-private:
+  private:
     ddraw::RootImpl& Get() const;
     std::shared_ptr<ddraw::RootImpl> impl_;
 };

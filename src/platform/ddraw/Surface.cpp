@@ -51,7 +51,9 @@ void SurfaceImpl::Show() {
 
 namespace {
 
-bool IsZero(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+bool IsZero(const RECT& r) {
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
 
 bool Overlap(const SurfaceImpl& a, const RECT& ra, const SurfaceImpl& b, const RECT& rb) {
     return &a == &b && ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom;
@@ -75,7 +77,8 @@ Scratch CopyOut(SurfaceImpl& s, const RECT& r) {
     c.view.pitch = pitch;
     const PixelView from = s.View();
     for (int y = 0; y < h; ++y)
-        std::memcpy(c.view.At(0, y), from.At(r.left, r.top + y), static_cast<std::size_t>(w) * s.format.BytesPerPixel());
+        std::memcpy(c.view.At(0, y), from.At(r.left, r.top + y),
+                    static_cast<std::size_t>(w) * s.format.BytesPerPixel());
     c.rect = RECT{0, 0, w, h};
     return c;
 }
@@ -153,7 +156,8 @@ HRESULT DirectDrawSurface7::BltFast(int x, int y, const DirectDrawSurface7& src,
                                     std::uint32_t flags) const {
     SurfaceImpl& d = Get();
     SurfaceImpl& s = src.Get();
-    if (flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY | DDBLTFAST_WAIT)) return DDERR_INVALIDPARAMS;
+    if (flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_DESTCOLORKEY | DDBLTFAST_WAIT))
+        return DDERR_INVALIDPARAMS;
     if (flags & DDBLTFAST_DESTCOLORKEY) return DDERR_UNSUPPORTED;
     if (d.clipper) return DDERR_BLTFASTCANTCLIP;
     if (!s.HasPixels()) return DDERR_UNSUPPORTED;
@@ -223,8 +227,10 @@ HRESULT DirectDrawSurface7::BltColorFill(const RECT& rect, std::uint32_t fillVal
         ToScreen(d, r, PixelView{}, RECT{}, nullptr, &raw);
         return DD_OK;
     }
-    const RECT c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, d.width), std::min(r.bottom, d.height)};
-    if (c.left < c.right && c.top < c.bottom) FillBlock(d.View(), c.left, c.top, c.right - c.left, c.bottom - c.top, raw);
+    const RECT c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, d.width),
+                 std::min(r.bottom, d.height)};
+    if (c.left < c.right && c.top < c.bottom)
+        FillBlock(d.View(), c.left, c.top, c.right - c.left, c.bottom - c.top, raw);
     Shown(d);
     return DD_OK;
 }
@@ -240,14 +246,16 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::uint32_t) c
     // The display takes the next buffer at the vertical blank.
     TheHost().WaitForVerticalBlank();
     std::swap(f.store, f.chain.front()->store);
-    for (std::size_t i = 1; i < f.chain.size(); ++i) std::swap(f.chain[i - 1]->store, f.chain[i]->store);
+    for (std::size_t i = 1; i < f.chain.size(); ++i)
+        std::swap(f.chain[i - 1]->store, f.chain[i]->store);
     f.Show();
 }
 
 DirectDrawSurface7 DirectDrawSurface7::GetAttachedSurface(const DDSCAPS2& caps) const {
     SurfaceImpl& s = Get();
     if (caps.caps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)) {
-        if (s.kind == SurfaceImpl::Kind::FrontBuffer && !s.chain.empty()) return DirectDrawSurface7(s.chain.front());
+        if (s.kind == SurfaceImpl::Kind::FrontBuffer && !s.chain.empty())
+            return DirectDrawSurface7(s.chain.front());
         if (s.kind == SurfaceImpl::Kind::BackBuffer && s.owner) {
             // The next buffer of the chain after this one.
             if (auto front = s.owner->primary.lock()) {
@@ -340,7 +348,9 @@ void DirectDrawSurface7::ReleaseDC(HDC hdc) const {
     Shown(s);
 }
 
-void DirectDrawSurface7::SetClipper(const DirectDrawClipper& clipper) const { Get().clipper = clipper.Impl(); }
+void DirectDrawSurface7::SetClipper(const DirectDrawClipper& clipper) const {
+    Get().clipper = clipper.Impl();
+}
 DirectDrawClipper DirectDrawSurface7::GetClipper() const {
     SurfaceImpl& s = Get();
     if (!s.clipper) Fail(DDERR_NOTFOUND, "GetClipper");
@@ -364,7 +374,9 @@ void DirectDrawSurface7::SetForeColor(std::int32_t color) const {
     Get().foreColor = static_cast<COLORREF>(color) & 0xFFFFFF;
 }
 
-void DirectDrawSurface7::SetFont(const Font& font) const { Get().font = font; }
+void DirectDrawSurface7::SetFont(const Font& font) const {
+    Get().font = font;
+}
 
 void DirectDrawSurface7::DrawText(int x, int y, const std::string& text, std::int16_t useLastPosition) const {
     SurfaceImpl& s = Get();
@@ -420,6 +432,8 @@ void DirectDrawSurface7::DrawLine(int x1, int y1, int x2, int y2) const {
     if (drew) Shown(s);
 }
 
-PixelView DirectDrawSurface7::View() const { return Get().View(); }
+PixelView DirectDrawSurface7::View() const {
+    return Get().View();
+}
 
 }  // namespace plat

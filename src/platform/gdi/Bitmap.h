@@ -19,7 +19,7 @@ using HGDIOBJ = std::int32_t;  // 0 = none
 using HBITMAP = HGDIOBJ;
 
 class Bitmap {
-public:
+  public:
     // A black w x h bitmap with a fresh handle. Sizes below 1 are raised to 1.
     static std::shared_ptr<Bitmap> Create(int width, int height);
     ~Bitmap();
@@ -34,7 +34,7 @@ public:
     std::uint32_t* Pixels() { return pixels_.data(); }
     PixelView View();
 
-private:
+  private:
     Bitmap(int width, int height);
     int width_, height_;
     std::vector<std::uint32_t> pixels_;
@@ -61,7 +61,7 @@ static_assert(sizeof(BITMAP) == 24);
 int GetObjectA(HGDIOBJ object, int bufferSize, void* buffer);
 
 class Picture {
-public:
+  public:
     Picture() = default;
     explicit Picture(std::shared_ptr<Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
     explicit operator bool() const { return bitmap_ != nullptr; }
@@ -71,7 +71,7 @@ public:
     int Height() const { return bitmap_ ? bitmap_->Height() : 0; }
     const std::shared_ptr<Bitmap>& GetBitmap() const { return bitmap_; }
 
-private:
+  private:
     std::shared_ptr<Bitmap> bitmap_;
 };
 

@@ -24,6 +24,8 @@ int ShowCursor(bool show) {
     return count;
 }
 
-int CursorDisplayCount() { return Count(); }
+int CursorDisplayCount() {
+    return Count();
+}
 
 }  // namespace plat

@@ -103,7 +103,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     return previous;
 }
 
-bool DeleteDC(HDC hdc) { return Table().live.erase(hdc) > 0; }
+bool DeleteDC(HDC hdc) {
+    return Table().live.erase(hdc) > 0;
+}
 
 HDC GetDC(HWND hWnd) {
     DcRecord r;
@@ -141,14 +143,16 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
         case BLACKNESS:
         case WHITENESS:
             if (d.Valid())
-                FillBlock(d, x + dOrigin.x, y + dOrigin.y, width, height, d.RawOf(rop == BLACKNESS ? 0 : 0xFFFFFF));
+                FillBlock(d, x + dOrigin.x, y + dOrigin.y, width, height,
+                          d.RawOf(rop == BLACKNESS ? 0 : 0xFFFFFF));
             return true;
         case SRCCOPY: {
             if (!Find(src)) return false;
             POINT sOrigin;
             const PixelView s = DcView(src, &sOrigin);
             if (d.Valid() && s.Valid())
-                ConvertBlock(d, x + dOrigin.x, y + dOrigin.y, s, srcX + sOrigin.x, srcY + sOrigin.y, width, height);
+                ConvertBlock(d, x + dOrigin.x, y + dOrigin.y, s, srcX + sOrigin.x, srcY + sOrigin.y, width,
+                             height);
             return true;
         }
         default:

@@ -23,7 +23,7 @@ constexpr int HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, LOGPIXELSX
 
 // What a device context draws on besides bitmaps and windows.
 class DcTarget {
-public:
+  public:
     virtual ~DcTarget() = default;
     virtual PixelView DcView() = 0;
 };

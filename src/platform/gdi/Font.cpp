@@ -8,13 +8,13 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace plat {
@@ -30,7 +30,8 @@ std::string FoldName(std::string_view name) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         // U+FF01..U+FF5E (full-width ASCII) are EF BC 81..EF BD 9E; U+3000 (ideographic space) E3 80 80.
         if (c == 0xEF && i + 2 < name.size()) {
-            const unsigned char c1 = static_cast<unsigned char>(name[i + 1]), c2 = static_cast<unsigned char>(name[i + 2]);
+            const unsigned char c1 = static_cast<unsigned char>(name[i + 1]),
+                                c2 = static_cast<unsigned char>(name[i + 2]);
             const int cp = ((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
             if (cp >= 0xFF01 && cp <= 0xFF5E) {
                 const char a = static_cast<char>(cp - 0xFF01 + 0x21);
@@ -57,10 +58,9 @@ std::string FoldName(std::string_view name) {
 // The Japanese system faces and the IPA faces that stand in for them.
 std::string StandInFamily(const std::string& name) {
     static const std::pair<const char*, const char*> table[] = {
-        {"mspゴシック", "IPAPGothic"}, {"mspgothic", "IPAPGothic"},
-        {"msuigothic", "IPAPGothic"},  {"msゴシック", "IPAGothic"},    {"msgothic", "IPAGothic"},
-        {"msp明朝", "IPAPMincho"},     {"mspmincho", "IPAPMincho"},   {"ms明朝", "IPAMincho"},
-        {"msmincho", "IPAMincho"},
+        {"mspゴシック", "IPAPGothic"}, {"mspgothic", "IPAPGothic"}, {"msuigothic", "IPAPGothic"},
+        {"msゴシック", "IPAGothic"},   {"msgothic", "IPAGothic"},   {"msp明朝", "IPAPMincho"},
+        {"mspmincho", "IPAPMincho"},   {"ms明朝", "IPAMincho"},     {"msmincho", "IPAMincho"},
     };
     const std::string folded = FoldName(name);
     for (const auto& [from, to] : table)
@@ -82,7 +82,7 @@ struct SizedFace {
 };
 
 class FontCache {
-public:
+  public:
     static FontCache& Get() {
         static FontCache* cache = new FontCache;  // lives to the end, like the font files it maps
         return *cache;
@@ -159,7 +159,7 @@ public:
         return f.glyphs.emplace(key, std::move(g)).first->second;
     }
 
-private:
+  private:
     FontCache() {
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     }
@@ -213,7 +213,8 @@ private:
         m.height = m.ascent + m.descent;
         m.internalLeading = std::max(0, m.height - px);
         f.underlineY = std::max(1, static_cast<int>(std::lround(-f.face->underline_position * scale)));
-        f.underlineThickness = std::max(1, static_cast<int>(std::lround(f.face->underline_thickness * scale)));
+        f.underlineThickness =
+            std::max(1, static_cast<int>(std::lround(f.face->underline_thickness * scale)));
     }
 
     FT_Library library_ = nullptr;
@@ -244,9 +245,13 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-int Font::PixelSize() const { return static_cast<int>(std::lround(sizePt * kDpi / 72.0)); }
+int Font::PixelSize() const {
+    return static_cast<int>(std::lround(sizePt * kDpi / 72.0));
+}
 
-double Font::SnapSize(double pt) { return std::lround(pt * kDpi / 72.0) * 72.0 / kDpi; }
+double Font::SnapSize(double pt) {
+    return std::lround(pt * kDpi / 72.0) * 72.0 / kDpi;
+}
 
 TextMetrics TextRenderer::Metrics(const Font& font) {
     FontCache& cache = FontCache::Get();

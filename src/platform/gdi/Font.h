@@ -45,9 +45,10 @@ struct TextMetrics {
 };
 
 class TextRenderer {
-public:
+  public:
     // Draws UTF-8 text at (x, y) in view coordinates in `color`; returns the advance in pixels.
-    static int Draw(const PixelView& target, int x, int y, std::string_view utf8, COLORREF color, const Font& font);
+    static int Draw(const PixelView& target, int x, int y, std::string_view utf8, COLORREF color,
+                    const Font& font);
     // The advance of the text in pixels (GetTextExtentPoint's width; TextWidth in pixels).
     static int Width(std::string_view utf8, const Font& font);
     static TextMetrics Metrics(const Font& font);

@@ -28,18 +28,23 @@ namespace {
 constexpr int kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = 1 << 24;
 
-bool SizeOk(std::int64_t w, std::int64_t h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels; }
+bool SizeOk(std::int64_t w, std::int64_t h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::uint32_t Le16(Bytes b, std::size_t at) { return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8)); }
+std::uint32_t Le16(Bytes b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
 std::uint32_t Le32(Bytes b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 std::uint32_t Xrgb(int r, int g, int b) {
-    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+           static_cast<std::uint32_t>(b);
 }
 
 // ---- BMP ----
@@ -76,16 +81,19 @@ std::optional<BmpHeader> ReadBmpHeader(Bytes b) {
         h.compression = Le32(b, 30);
         h.colours = static_cast<int>(std::min<std::uint32_t>(Le32(b, 46), 256));
     }
-    if (h.height == INT32_MIN || !SizeOk(h.width, h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height))
+    if (h.height == INT32_MIN ||
+        !SizeOk(h.width, h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height))
         return std::nullopt;
     std::size_t tableAt = 14 + infoSize;
     if (h.compression == kBiBitfields) {
         if (h.bits != 16 && h.bits != 32) return std::nullopt;
         if (infoSize >= 52) {  // masks inside the header (V2 and later)
-            for (int i = 0; i < 3; ++i) h.masks[i] = Le32(b, 54 + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                h.masks[i] = Le32(b, 54 + 4 * i);
         } else {
             if (tableAt + 12 > b.size()) return std::nullopt;
-            for (int i = 0; i < 3; ++i) h.masks[i] = Le32(b, tableAt + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                h.masks[i] = Le32(b, tableAt + 4 * i);
             tableAt += 12;
         }
     } else if (h.compression != kBiRgb) {
@@ -123,13 +131,16 @@ std::optional<BmpHeader> ReadBmpHeader(Bytes b) {
 int ChannelFromMask(std::uint32_t v, std::uint32_t mask) {
     if (!mask) return 0;
     int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
+    while (!((mask >> shift) & 1))
+        ++shift;
     std::uint32_t width = 0;
-    while (width < 32 - static_cast<std::uint32_t>(shift) && ((mask >> (shift + width)) & 1)) ++width;
+    while (width < 32 - static_cast<std::uint32_t>(shift) && ((mask >> (shift + width)) & 1))
+        ++width;
     std::uint32_t n = (v & mask) >> shift;
     if (width >= 8) return static_cast<int>(n >> (width - 8));
     std::uint32_t wide = n << (8 - width);
-    for (std::uint32_t have = width; have < 8; have += width) wide |= wide >> width;
+    for (std::uint32_t have = width; have < 8; have += width)
+        wide |= wide >> width;
     return static_cast<int>(wide & 0xFF);
 }
 
@@ -167,9 +178,9 @@ std::shared_ptr<Bitmap> DecodeBmp(Bytes b) {
                     break;
                 default: {
                     const std::uint8_t* p = row + 4 * x;
-                    const std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                                            (static_cast<std::uint32_t>(p[2]) << 16) |
-                                            (static_cast<std::uint32_t>(p[3]) << 24);
+                    const std::uint32_t v =
+                        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
                     out[x] = Xrgb(ChannelFromMask(v, h->masks[0]), ChannelFromMask(v, h->masks[1]),
                                   ChannelFromMask(v, h->masks[2]));
                     break;
@@ -193,7 +204,9 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
     std::memcpy(out, src->bytes.data() + src->at, n);
     src->at += n;
 }
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // Decodes into `pixels` (RGBA rows). Kept free of C++ objects with destructors between setjmp and
@@ -221,7 +234,8 @@ bool DecodePngRows(PngSource* src, std::vector<std::uint8_t>* pixels, int* width
     const int colourType = png_get_color_type(png, info);
     if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     if (png_get_bit_depth(png, info) < 8) png_set_expand(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -230,7 +244,8 @@ bool DecodePngRows(PngSource* src, std::vector<std::uint8_t>* pixels, int* width
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4) png_error(png, "layout");
     pixels->resize(static_cast<std::size_t>(w) * h * 4);
     rows = new png_bytep[h];
-    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels->data() + static_cast<std::size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; ++y)
+        rows[y] = pixels->data() + static_cast<std::size_t>(y) * w * 4;
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     delete[] rows;
@@ -264,7 +279,9 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
 };
-void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void JpegErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
 void JpegMessage(j_common_ptr, int) {}
 
 // A source that treats the end of the data as damage instead of padding the picture out.
@@ -334,7 +351,8 @@ std::shared_ptr<Bitmap> DecodeJpeg(Bytes b) {
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* p = rgb.data() + static_cast<std::size_t>(y) * w * 3;
         std::uint32_t* out = bmp->Row(y);
-        for (int x = 0; x < w; ++x, p += 3) out[x] = Xrgb(p[0], p[1], p[2]);
+        for (int x = 0; x < w; ++x, p += 3)
+            out[x] = Xrgb(p[0], p[1], p[2]);
     }
     return bmp;
 }

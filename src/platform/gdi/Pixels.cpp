@@ -28,11 +28,13 @@ const Palette256& RGB332Palette() {
 PixelFormat PixelFormat::Palettised8() {
     PixelFormat f;
     f.bits_ = 8;
-    for (int i = 0; i < 3; ++i) f.mask_[i] = 0, f.shift_[i] = 0, f.width_[i] = 0;
+    for (int i = 0; i < 3; ++i)
+        f.mask_[i] = 0, f.shift_[i] = 0, f.width_[i] = 0;
     return f;
 }
 
-PixelFormat PixelFormat::Direct(int bits, std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask) {
+PixelFormat PixelFormat::Direct(int bits, std::uint32_t redMask, std::uint32_t greenMask,
+                                std::uint32_t blueMask) {
     PixelFormat f;
     f.bits_ = bits;
     const std::uint32_t masks[3] = {redMask, greenMask, blueMask};
@@ -86,7 +88,8 @@ COLORREF PixelFormat::ToColorRef(std::uint32_t raw) const {
         if (!width_[i]) continue;
         const std::uint32_t n = (raw & mask_[i]) >> shift_[i];
         std::uint32_t wide = n << (8 - width_[i]);
-        for (int have = width_[i]; have < 8; have += width_[i]) wide |= wide >> width_[i];
+        for (int have = width_[i]; have < 8; have += width_[i])
+            wide |= wide >> width_[i];
         ch[i] = static_cast<int>(wide & 0xFF);
     }
     return RGB(ch[0], ch[1], ch[2]);
@@ -143,7 +146,8 @@ const std::uint32_t* SixteenBitConversion(const PixelFormat& from, const PixelFo
     for (const Cached& c : *cache)
         if (c.from == from && c.to == to) return c.table.data();
     Cached c{from, to, std::vector<std::uint32_t>(1u << 16)};
-    for (std::uint32_t v = 0; v < (1u << 16); ++v) c.table[v] = to.FromColorRef(from.ToColorRef(v));
+    for (std::uint32_t v = 0; v < (1u << 16); ++v)
+        c.table[v] = to.FromColorRef(from.ToColorRef(v));
     cache->push_back(std::move(c));
     return cache->back().table.data();
 }
@@ -167,7 +171,8 @@ void ConvertBlock(const PixelView& dst, int dx, int dy, const PixelView& src, in
     if (!same && sb == 2 && !dst.format.IsPalettised()) {
         table = SixteenBitConversion(src.format, dst.format);
     } else if (!same && sb == 1) {
-        for (std::uint32_t v = 0; v < 256; ++v) table8[v] = dst.RawOf(src.ColorOf(v));
+        for (std::uint32_t v = 0; v < 256; ++v)
+            table8[v] = dst.RawOf(src.ColorOf(v));
         table = table8;
     }
     const bool sameLayout = !same && !src.format.IsPalettised() && !dst.format.IsPalettised() &&
@@ -181,9 +186,11 @@ void ConvertBlock(const PixelView& dst, int dx, int dy, const PixelView& src, in
         if (same) {
             std::memmove(d, s, static_cast<std::size_t>(w) * sb);
         } else if (table) {
-            for (int x = 0; x < w; ++x) WriteRaw(d + x * db, db, table[ReadRaw(s + x * sb, sb)]);
+            for (int x = 0; x < w; ++x)
+                WriteRaw(d + x * db, db, table[ReadRaw(s + x * sb, sb)]);
         } else if (sameLayout) {
-            for (int x = 0; x < w; ++x) WriteRaw(d + x * db, db, ReadRaw(s + x * sb, sb));
+            for (int x = 0; x < w; ++x)
+                WriteRaw(d + x * db, db, ReadRaw(s + x * sb, sb));
         } else {
             COLORREF lastColor = 0xFFFFFFFF;
             std::uint32_t lastRaw = 0;
@@ -208,10 +215,12 @@ void FillBlock(const PixelView& dst, int x, int y, int w, int h, std::uint32_t r
     } else {
         std::uint8_t px[4];
         WriteRaw(px, 4, raw);
-        for (int i = 0; i < v.width; ++i) std::memcpy(first + i * bpp, px, static_cast<std::size_t>(bpp));
+        for (int i = 0; i < v.width; ++i)
+            std::memcpy(first + i * bpp, px, static_cast<std::size_t>(bpp));
     }
     const std::size_t rowBytes = static_cast<std::size_t>(v.width) * bpp;
-    for (int row = 1; row < v.height; ++row) std::memcpy(v.At(0, row), first, rowBytes);
+    for (int row = 1; row < v.height; ++row)
+        std::memcpy(v.At(0, row), first, rowBytes);
     dst.MarkDirty();
 }
 

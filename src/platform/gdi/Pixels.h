@@ -15,9 +15,15 @@ using COLORREF = std::uint32_t;
 constexpr COLORREF RGB(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 struct PALETTEENTRY {
     std::uint8_t peRed = 0, peGreen = 0, peBlue = 0, peFlags = 0;
@@ -31,11 +37,12 @@ const Palette256& RGB332Palette();
 struct DisplayInfo;
 
 class PixelFormat {
-public:
+  public:
     PixelFormat() = default;
     // A palettised 8-bit format, or a direct-colour format given by its masks.
     static PixelFormat Palettised8();
-    static PixelFormat Direct(int bits, std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask);
+    static PixelFormat Direct(int bits, std::uint32_t redMask, std::uint32_t greenMask,
+                              std::uint32_t blueMask);
     static PixelFormat Xrgb8888() { return Direct(32, 0xFF0000, 0xFF00, 0xFF); }
     static PixelFormat Rgb888() { return Direct(24, 0xFF0000, 0xFF00, 0xFF); }
     static PixelFormat Rgb565() { return Direct(16, 0xF800, 0x07E0, 0x001F); }
@@ -65,7 +72,7 @@ public:
     std::uint32_t FromColorRef(COLORREF c, const Palette256* palette) const;
     COLORREF ToColorRef(std::uint32_t raw, const Palette256* palette) const;
 
-private:
+  private:
     int bits_ = 32;
     std::uint32_t mask_[3] = {0xFF0000, 0xFF00, 0xFF};
     int shift_[3] = {16, 8, 0};
@@ -107,7 +114,8 @@ struct PixelView {
 
     bool Valid() const { return bits != nullptr && width > 0 && height > 0; }
     std::uint8_t* At(int x, int y) const {
-        return bits + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * format.BytesPerPixel();
+        return bits + static_cast<std::ptrdiff_t>(y) * pitch +
+               static_cast<std::ptrdiff_t>(x) * format.BytesPerPixel();
     }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     std::uint32_t Raw(int x, int y) const { return ReadRaw(At(x, y), format.BytesPerPixel()); }
