@@ -1,4 +1,4 @@
-// Who made the game, for the credits.
+// Who made the game, for the credits (and, with the web address, for the ending).
 #include "window/frmMain.h"
 
-const char* const kAuthorName = "Zorvek Works";
+const char* const kAuthorName = "ZorvekQR Linux Team";

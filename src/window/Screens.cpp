@@ -1,6 +1,7 @@
 // The top-level loop of screens. Each screen runs from here and, instead of calling the next one,
 // names it; a game that ends calls Form_Load, which unwinds back here. So the call depth after the
-// hundredth game is what it was after the first.
+// hundredth game is what it was after the first. A screen that ends by going to another one calls
+// HandOver (or OpeningLoop, Form_Load) as its last step; RunScreen below says what each one runs.
 #include "game/StoryAction.h"
 #include "game/ZorvekMdl.h"
 #include "platform/runtime/Errors.h"

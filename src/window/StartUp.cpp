@@ -54,7 +54,8 @@ void FrmMain::StartUp() {
     StoryCleared = ReadFlagSetting("clearQR");
     CommandEnabled = ReadFlagSetting("command");
 
-    // 4. The title's size, whatever the last game left.
+    // 4. The title's size, whatever the last game left. Its client area is 200 rows high, so the
+    // play area's last two rows and its bottom border lie below it (kept on purpose).
     SetHeight(3375);
     SetWidth(6225);
     lstItem.SetVisible(false);

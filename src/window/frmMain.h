@@ -17,7 +17,7 @@
 //
 // Screens hand over without nesting: calling OpeningLoop() or Form_Load() from inside a running
 // screen or game abandons it and unwinds to the program's top-level loop, which then runs the
-// title or the start-up sequence afresh (see Program.cpp). So the call depth stays the same however
+// title or the start-up sequence afresh (Screens.cpp). So the call depth stays the same however
 // many games are played.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "graphics/Dx7DDrawSupport.h"
 #include "platform/host/SimHost.h"
 #include "platform/runtime/Errors.h"
+#include "support/error_of.h"
 #include "support/sim_fixture.h"
 
 namespace gfxtest {
@@ -43,15 +44,7 @@ inline void Paint(const DirectDrawSurface7& s, const std::function<std::uint32_t
             v.SetRaw(x, y, f(x, y) & v.format.ValueMask());
 }
 
-// The number of the error a call raises, or 0.
-inline int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const plat::VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 
 // The game's window: a form with a client area of 415 x 225 and the picture box picMain at (0, 0),
 // 304 x 204 with a 2-pixel border (client area 300 x 200). The display format is chosen per test.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include <cmath>
 #include <limits>
 
@@ -9,15 +11,7 @@
 using namespace plat;
 
 namespace {
-template <class F>
-int ErrorOf(F f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 }  // namespace
 
 TEST(Convert, IntegerConversionsRoundHalvesToEven) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -13,15 +15,7 @@ using namespace plat;
 namespace fs = std::filesystem;
 
 namespace {
-template <class F>
-int ErrorOf(F f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 
 SeqFile FromBytes(const std::string& bytes) {
     SeqFile f;

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/VbString.h"
 
 using namespace plat;
 
 namespace {
-int ErrorOf(void (*f)()) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 }  // namespace
 
 TEST(VbString, LengthsAndCutsCountCharacters) {

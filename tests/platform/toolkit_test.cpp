@@ -115,6 +115,8 @@ TEST_F(ToolkitTest, FormDrawingPersistsUnderLabelsButNotOverWindowedControls) {
     ASSERT_TRUE(client.Valid());
     EXPECT_EQ(client.width, 300);
     EXPECT_EQ(client.height, 198);
+    EXPECT_EQ(f.pic.ScaleWidth(), 300);
+    EXPECT_EQ(f.pic.ScaleHeight(), 200) << "the drawing scale is the whole client area";
     FillBlock(client, 0, 0, 300, 200, 0x0000FF);
 
     // The form paints all over itself.

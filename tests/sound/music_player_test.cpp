@@ -3,6 +3,8 @@
 // segment notifications through the message pump.
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include <cmath>
 #include <filesystem>
 
@@ -21,15 +23,7 @@ namespace {
 
 constexpr std::int16_t kTrue = -1, kFalse = 0;
 
-template <class F>
-int ErrorOf(F f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 
 double Rms(const std::vector<std::int16_t>& s) {
     double sum = 0;

@@ -2,6 +2,8 @@
 // loops, the wave format, failures, and the levels that come out of the mixer.
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include <cmath>
 #include <filesystem>
 
@@ -63,15 +65,7 @@ class SoundSetTest : public zqtest::SimTest {
     HWND hWnd_ = 0;
 };
 
-template <class F>
-int ErrorOf(F f) {
-    try {
-        f();
-    } catch (const VbError& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using zqtest::ErrorOf;
 
 }  // namespace
 

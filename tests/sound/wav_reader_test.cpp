@@ -86,7 +86,7 @@ TEST(WavReader, ExtensibleHeaderWithPcmInside) {
 TEST(WavReader, DataCutShortKeepsWhatIsThere) {
     // Streaming writers leave a placeholder size; a truncated download ends mid-chunk.
     Bytes b = Wav(1, 1, 8000, 16, Pcm16({1, 2, 3, 4}));
-    b.resize(b.size() - 1);  // cuts the last sample in half
+    b.pop_back();  // cuts the last sample in half
     EXPECT_EQ(Parse(b).samples, (std::vector<std::int16_t>{1, 2, 3}));
 }
 

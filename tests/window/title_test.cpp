@@ -51,11 +51,13 @@ struct TitleRun {
     std::uint64_t titleAt = 0;
     std::function<void(std::uint64_t)> atTitle;
     std::function<void(const Shot&)> then;
+    std::uintptr_t frameDepth = 0;  // the stack where the latest frame was shown
     RunResult Run(std::uint64_t limit) {
         host.SetTimeLimit(limit);
         host.Schedule(Down(0, kX));
         host.Schedule(Up(1500, kX));  // past the warning's first test
         host.onFrame = [this](const Shot& s) {
+            frameDepth = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
             if (titleAt == 0 && IsTitleWithCursor(s, 1)) {
                 titleAt = s.time;
                 if (atTitle) atTitle(titleAt);
@@ -286,4 +288,33 @@ TEST(Title, EscInTheOpeningTextEndsTheProgramAndXStartsTheStory) {
             EXPECT_TRUE(story);
         }
     }
+}
+
+TEST(Title, ComingBackFromAnotherScreenShowsGameStartAtTheSameDepth) {
+    // A screen that ends goes back to the title as its last step; here a timer tick on the title
+    // plays that screen's end, with the cursor left on Exit.
+    TitleRun run;
+    std::vector<std::uintptr_t> depth;
+    bool handedBack = false;
+    run.atTitle = [&](std::uint64_t t) {
+        depth.push_back(run.frameDepth);
+        run.host.Schedule(Tap(t + 1500, kUp));
+    };
+    run.then = [&](const Shot& s) {
+        if (!handedBack && IsTitleWithCursor(s, 3)) {
+            handedBack = true;
+            frmMain.Timer2.OnTimer = [] {
+                frmMain.Timer2.SetEnabled(false);
+                frmMain.OpeningLoop();
+            };
+            frmMain.Timer2.SetEnabled(true);
+        } else if (handedBack && IsTitleWithCursor(s, 1)) {
+            depth.push_back(run.frameDepth);
+            run.host.Close();
+        }
+    };
+    const RunResult r = run.Run(8000);
+    EXPECT_TRUE(r.ended);
+    ASSERT_EQ(depth.size(), 2u);
+    EXPECT_EQ(depth[1], depth[0]);
 }

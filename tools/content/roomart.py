@@ -512,11 +512,12 @@ def draw_decor(pen, arr_ref, kind, args, kw, room, seed):
     if kind == "sign":
         sx, label = args
         f = gfx.font(gfx.SANS_BOLD, 8)
-        pen.rect(sx - 14, top - 34, sx + 14, top - 20, (40, 70, 60))
-        pen.rect(sx - 13, top - 33, sx + 13, top - 21, (60, 120, 96))
+        y0 = max(5, top - 34)
+        pen.rect(sx - 14, y0, sx + 14, y0 + 14, (40, 70, 60))
+        pen.rect(sx - 13, y0 + 1, sx + 13, y0 + 13, (60, 120, 96))
         tw = f.getlength(label)
-        pen.text((sx - tw / 2, top - 33), label, f, (230, 240, 230))
-        pen.rect(sx - 14, top - 34, sx + 14, top - 20, outline=OUTLINE)
+        pen.text((sx - tw / 2, y0 + 1), label, f, (230, 240, 230))
+        pen.rect(sx - 14, y0, sx + 14, y0 + 14, outline=OUTLINE)
     elif kind == "note":
         sx, y = args
         pen.rect(sx - 5, y - 6, sx + 5, y + 6, (230, 226, 200))

@@ -243,14 +243,14 @@ def eyeball(angle, seed):
     dx, dy = x + 0.5 - cx, y + 0.5 - cy
     d = np.sqrt(dx * dx + dy * dy)
     ball = d <= rad
-    light = np.clip(1.15 - 0.35 * ((dx + 3) ** 2 + (dy + 3) ** 2) / rad ** 2, 0.55, 1.1)
-    base = np.array([236, 226, 214], np.float32)
+    light = np.clip(1.05 - 0.5 * ((dx + 3) ** 2 + (dy + 3) ** 2) / rad ** 2, 0.42, 1.0)
+    base = np.array([214, 194, 172], np.float32)
     col = base[None, None, :] * light[:, :, None]
     col[d > rad - 1.6] *= np.array([0.95, 0.78, 0.76])
     c.a[ball, :3] = gfx.clamp8(col[ball])
     c.a[ball, 3] = 255
     # veins
-    for k in range(5):
+    for k in range(7):
         a0 = r.uniform(0, math.tau)
         for s in np.linspace(rad - 0.5, rad * 0.45, 6):
             a0 += r.uniform(-0.35, 0.35)
@@ -481,7 +481,8 @@ def glow_label(text, w, h):
 
 
 def gauge(full):
-    """The health gauge: a dark panel with a bar along its lower part; digits go at (16, 10)."""
+    """The health gauge: a dark panel with a bar along its bottom; the window prints the number at
+    (16, 10) of it, above the bar."""
     c = np.zeros((30, 100, 3), np.float32)
     c[:, :] = (28, 30, 36)
     c[0, :] = c[-1, :] = (90, 96, 110)
@@ -491,16 +492,17 @@ def gauge(full):
     img = gfx.to_image(c)
     ImageDraw.Draw(img).text((66, 3), "LIFE", font=f, fill=(150, 160, 176))
     c = gfx.to_array(img)
-    c[20:27, 3:97] = (14, 14, 18)
+    # the bar keeps below the printed number
+    c[23:28, 3:97] = (14, 14, 18)
     if full:
         x = np.arange(94)
         t = x / 93.0
         col = np.stack([40 + 200 * (1 - t) * 0 + 60 * t, 210 - 20 * t, 120 - 40 * t], 1)
-        bar = np.repeat(col[None, :, :], 7, 0)
+        bar = np.repeat(col[None, :, :], 5, 0)
         bar[0] *= 1.25
         bar[-1] *= 0.7
         bar[:, ::6] *= 0.75
-        c[20:27, 3:97] = bar
+        c[23:28, 3:97] = bar
     return gfx.clamp8(c)
 
 

@@ -54,7 +54,8 @@ private:
 struct EventHandlers {
     std::function<void()> onClose;                      // Form_QueryUnload, then the window closes
     std::function<void(int index)> onListDoubleClick;   // lstItem_DblClick on entry `index`
-    // Mouse input on the form, in client pixels; the toolkit routes it to controls.
+    // Mouse input on the form, in client pixels; the toolkit routes it to controls. type is the
+    // HostEvent::Type (MouseDown, MouseUp or MouseDoubleClick) as a number.
     std::function<void(int type, int x, int y, int button)> onMouse;
     std::function<void(const std::string& text)> onText;  // text typed (for boxes)
 };

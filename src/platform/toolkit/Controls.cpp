@@ -139,13 +139,6 @@ void DrawTarget::Refresh() {
     Drawn();
 }
 
-int DrawTarget::ScaleWidth() const {
-    return const_cast<DrawTarget*>(this)->ClientView().width;
-}
-int DrawTarget::ScaleHeight() const {
-    return const_cast<DrawTarget*>(this)->ClientView().height;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // PictureBox
 

@@ -124,8 +124,8 @@ class DrawTarget {
     void Refresh();
 
     // The client area's size in pixels (drawing scale in pixels).
-    int ScaleWidth() const;
-    int ScaleHeight() const;
+    virtual int ScaleWidth() const = 0;
+    virtual int ScaleHeight() const = 0;
 
     // ---- toolkit side ----
     // Where drawing lands: a view of the client area (the canvas, or the form's persistent image).
@@ -156,6 +156,8 @@ class PictureBox : public Control, public DrawTarget {
 
     // The client area in the form's client pixels.
     RECT ClientBounds() const;
+    int ScaleWidth() const override { return ClientBounds().Width(); }
+    int ScaleHeight() const override { return ClientBounds().Height(); }
 
     void Paint() override;
     bool Windowed() const override { return true; }

@@ -73,6 +73,8 @@ class Form : public DrawTarget {
     // Client size in pixels.
     int ClientWidth() const;
     int ClientHeight() const;
+    int ScaleWidth() const override { return ClientWidth(); }
+    int ScaleHeight() const override { return ClientHeight(); }
     // Paints the form's drawing and its controls onto the canvas within `area` (client pixels).
     void Repaint(const RECT& area);
     void RepaintAll();
