@@ -62,14 +62,17 @@ Corners PickUpSquare(Coord x, Coord y) {
     auto at = [](Coord v, int offset) -> std::int32_t {
         return ToInteger<Coord>(static_cast<double>(v) + offset);
     };
-    return Corners{{{at(x, -10), at(y, -10)}, {at(x, 30), at(y, -10)}, {at(x, 30), at(y, 30)}, {at(x, -10), at(y, 30)}}};
+    return Corners{
+        {{at(x, -10), at(y, -10)}, {at(x, 30), at(y, -10)}, {at(x, 30), at(y, 30)}, {at(x, -10), at(y, 30)}}};
 }
 
 void CheckIndex(std::size_t index, std::size_t size) {
     if (index >= size) Raise(err::Subscript);
 }
 
-bool InRegion(HRGN region, const POINT& p) { return PtInRegion(region, p.x, p.y) != 0; }
+bool InRegion(HRGN region, const POINT& p) {
+    return PtInRegion(region, p.x, p.y) != 0;
+}
 
 }  // namespace
 
@@ -164,7 +167,8 @@ void DrawFloorItems() {
         const FloorItem& item = FloorItems[i];
         int cellX = 0;
         if (item.Visible != kTrue || !IconCell(item.Name, cellX)) continue;
-        BltFastRect(BackBuffer, item.X, item.Y, kIconSize, kIconSize, ItemSheetSurface, cellX, kIconRow, kTrue);
+        BltFastRect(BackBuffer, item.X, item.Y, kIconSize, kIconSize, ItemSheetSurface, cellX, kIconRow,
+                    kTrue);
     }
 }
 

@@ -2,6 +2,8 @@
 // hit spark.
 #include <vector>
 
+#include "game/MissilesAndConsole.h"
+#include "game/FinalRoomAndEnding.h"
 #include "game/StoryAction.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Errors.h"
@@ -26,7 +28,11 @@ void FireWeapon() {
             static_cast<std::uint32_t>(Player.FireInterval))
             return;
         Player.LastShotTime = Now();
-        // TODO: with HomingMode set, LaunchMissile instead of the sound and the hit-scan shot.
+        // The homing weapon spends no ammunition; its sound comes with the launch.
+        if (HomingMode != 0) {
+            LaunchMissile();
+            return;
+        }
         PlaySoundSetEx(GunSound, GunVolume, -500, 0);
         FireHitscan();
     } catch (const plat::VbError& e) {
@@ -38,7 +44,11 @@ void FireHitscan() {
     try {
         Player.Ammo = plat::CLng(static_cast<double>(Player.Ammo) - 1);
         frmMain.lblGunLimit.SetCaption(plat::CStr(Player.Ammo));
-        // TODO: in room 12, FireAtMirror instead of the search below.
+        // The double cannot be hit like an enemy.
+        if (CurrentRoom == 12) {
+            FireAtMirror();
+            return;
+        }
 
         if (EnemyCount == 0) return;
         // Candidates are the live enemies in front of the player and overlapping the line of fire.

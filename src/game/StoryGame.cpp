@@ -2,7 +2,9 @@
 // fading "GAME OVER" that leads back to the title.
 #include <string>
 
+#include "game/FinalRoomAndEnding.h"
 #include "game/ItemsAndDoors.h"
+#include "game/MissilesAndConsole.h"
 #include "game/StoryAction.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Errors.h"
@@ -102,21 +104,19 @@ bool StoryFrame() {
 
     BltFastRect(BackBuffer, 0, 0, 300, 200, BackgroundSurface, 0, 0, plat::kFalse);
 
-    if (KeyHit('P')) {
-        // TODO: the command console opens here.
-    }
+    if (KeyHit('P')) CommandConsole();
     if (KeyHit('Z'))
         FireWeapon();
     else
         MovePlayer();
 
-    // TODO: the homing missiles move here, before the enemies.
+    MoveMissiles();
     MoveEnemies();
 
     DrawFloorItems();
     DrawEnemies();
     DrawPlayer();
-    // TODO: the missiles are drawn here.
+    DrawMissiles();
     // The fixtures lie over the player, the enemies and the missiles.
     DrawFixtures();
     if (SparkVisible != 0) DrawHitSpark(SparkX, SparkY);
@@ -146,7 +146,8 @@ void StoryLoop() {
             StoryGameOver();
             return;
         }
-        // TODO: a door has led into room 12, already loaded: the final room's loop takes over here.
+        // A door has led into room 12, already loaded.
+        FinalRoomLoop();
     } catch (const plat::VbError& e) {
         ReportError(e.Number());
     }

@@ -33,10 +33,14 @@ void LoadBackground(const std::string& file) {
     BackgroundSurface = CreateSurfaceFromBitmap(picture.Handle(), kFalse);
 }
 
-void ShowBackground() { BltFastRect(BackBuffer, 0, 0, 300, 200, BackgroundSurface, 0, 0, kFalse); }
+void ShowBackground() {
+    BltFastRect(BackBuffer, 0, 0, 300, 200, BackgroundSurface, 0, 0, kFalse);
+}
 
 // imgBack still holds the room's picture.
-void RestoreRoomBackground() { BackgroundSurface = CreateSurfaceFromBitmap(frmMain.imgBack.Picture().Handle(), kFalse); }
+void RestoreRoomBackground() {
+    BackgroundSurface = CreateSurfaceFromBitmap(frmMain.imgBack.Picture().Handle(), kFalse);
+}
 
 void DrawChoice(int y, const char* text, COLORREF color) {
     BackBuffer.SetForeColor(static_cast<std::int32_t>(color));
@@ -101,7 +105,8 @@ void CardKeyTerminal() {
         // The question goes into the strip ShowMessage left, in its colour and font.
         BltFastRect(BackBuffer, 0, 170, 300, 30, ItemSheetSurface, 0, 107, kFalse);
         BackBuffer.DrawText(15, 171, "更新しますか？", kFalse);
-        for (int key : {static_cast<int>('Z'), vk::Up, vk::Down, vk::Numpad8, vk::Numpad2}) GetAsyncKeyState(key);
+        for (int key : {static_cast<int>('Z'), vk::Up, vk::Down, vk::Numpad8, vk::Numpad2})
+            GetAsyncKeyState(key);
         Sleep(100);
         // The choice box: the strip's picture squeezed into a square over its right end.
         BltStretch(BackBuffer, 230, 130, 60, 60, ItemSheetSurface, 0, 107, 300, 30, kFalse);
@@ -140,8 +145,8 @@ void PlayMovie(PictureBox& pictureBox, const std::string& moviePath, const std::
                const std::string& placementRect) {
     // The path goes in quotes, so a program folder with a blank in its name still finds the movie.
     // Nothing looks at the results: a movie that will not play is simply not seen.
-    mciSendString("open \"" + moviePath + "\" alias " + movieAlias + " parent " + std::to_string(pictureBox.hWnd()) +
-                      " style child wait",
+    mciSendString("open \"" + moviePath + "\" alias " + movieAlias + " parent " +
+                      std::to_string(pictureBox.hWnd()) + " style child wait",
                   nullptr, 0, 0);
     mciSendString("put " + movieAlias + " window at " + placementRect + " wait", nullptr, 0, 0);
     mciSendString("play " + movieAlias, nullptr, 0, 0);

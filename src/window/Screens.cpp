@@ -57,10 +57,17 @@ Screen FrmMain::RunScreen(Screen screen) {
                 // A story ends the program or restarts it; should it ever come back, so does this.
                 return closed_ ? Screen::None : Screen::StartUp;
             case Screen::WaitSetting:
-            case Screen::Ranking:
-            case Screen::MiniGameMenu:
-                // These screens hand back to the title when they end.
+                // Its ways out hand over to the title or end the program.
+                ChangeWait();
                 return Screen::Title;
+            case Screen::Ranking:
+                // It comes back by itself only when the window was closed while it was shown.
+                Ranking();
+                return Screen::None;
+            case Screen::MiniGameMenu:
+                return MiniGameScreen();
+            case Screen::ResultsMenu:
+                return ResultsScreen();
         }
     } catch (const VbError& e) {
         ReportError(e.Number());

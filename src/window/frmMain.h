@@ -38,6 +38,7 @@ enum class Screen {
     WaitSetting,   // W on the title
     Ranking,       // Ranking on the title
     MiniGameMenu,  // M on the title, once the story is cleared
+    ResultsMenu,   // Results on the mini-game menu
 };
 
 // Thrown to leave the running screen or game for the next one; only the top-level loop catches it.
@@ -85,6 +86,17 @@ class FrmMain : public plat::Form {
     void PaintFlowText();  // the idle credits
     void PaintText();      // the opening story from "opening.dat"
 
+    // ---- wait setting and ranking ----
+    void ChangeWait();  // W on the title: the frame wait, stored as "Settings"/"Wait"
+    void Ranking();     // the three fastest clears
+
+    // ---- mini-game and results menus ----
+    // Called from inside another screen, these unwind to the top-level loop, which then shows them.
+    void MiniGame();
+    void ResultsMenu();
+    // Draws the mini-game menu's items with `position` selected, and presents it.
+    void PaintMiniGameMenu(std::uint8_t position);
+
     // Closes the window from the program (Unload): Form_QueryUnload, then the window goes.
     void CloseWindow();
     // The window has been closed (by the player or the program).
@@ -113,6 +125,8 @@ class FrmMain : public plat::Form {
     void TitleLoop();
     void PumpOrEnd();
     Screen RunScreen(Screen screen);
+    Screen MiniGameScreen();
+    Screen ResultsScreen();
 
     bool closed_ = false;
     bool runningScreens_ = false;
@@ -125,3 +139,5 @@ extern FrmMain& frmMain;
 
 // The author's name in the credits.
 extern const char* const kAuthorName;
+// The author's web address, on the secret screen of the ending.
+extern const char* const kAuthorUrl;

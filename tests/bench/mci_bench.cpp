@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <limits>
 
 #include "platform/mci/Mci.h"
 #include "platform/mci/MovieDecoder.h"
@@ -16,7 +15,9 @@
 using namespace plat;
 
 namespace {
-std::string Movie() { return zqtest::SourceDir() + "/data/zrvm01.avi"; }
+std::string Movie() {
+    return zqtest::SourceDir() + "/data/zrvm01.avi";
+}
 }  // namespace
 
 // Every picture of the movie decoded and scaled to 300 x 200; the time is per picture.
@@ -30,17 +31,16 @@ static void BM_MovieDecodePerPicture(benchmark::State& state) {
     std::int64_t pictures = 0;
     for (auto _ : state) {
         movie->Start(0, 300, 200, nullptr);
-        for (;;) {
+        // Asked for at each picture's own time, every picture is handed out.
+        for (std::int64_t t = 0; !movie->Drained(); t += 10) {
             std::int64_t next = 0;
-            auto frame = movie->TakeDue(std::numeric_limits<std::int64_t>::max() / 4, next, 5000);
-            if (frame) ++pictures;
-            if (movie->Drained()) break;
+            if (movie->TakeDue(t, next, 5000)) ++pictures;
         }
         movie->Stop();
     }
     state.SetItemsProcessed(pictures);
 }
-BENCHMARK(BM_MovieDecodePerPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieDecodePerPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole play as the lock terminal runs it on the simulated host: open, place, play, the 3500 ms
 // sleep with every picture put on the canvas and shown, stop and close.
@@ -49,7 +49,8 @@ static void BM_MoviePlayedDuringTheSleep(benchmark::State& state) {
     const HWND form = CreateWindowHandle(0, 0, 0, 417, 228, kFormFrame);
     const HWND pic = CreateWindowHandle(form, 0, 0, 304, 204, Frame{2, 2, 2, 2});
     SetWindowVisible(form, true);
-    const std::string open = "open \"" + Movie() + "\" alias avi01 parent " + std::to_string(pic) + " style child wait";
+    const std::string open =
+        "open \"" + Movie() + "\" alias avi01 parent " + std::to_string(pic) + " style child wait";
     for (auto _ : state) {
         mciSendString(open, nullptr, 0, 0);
         mciSendString("put avi01 window at 0 0 300 200 wait", nullptr, 0, 0);
@@ -59,4 +60,4 @@ static void BM_MoviePlayedDuringTheSleep(benchmark::State& state) {
         mciSendString("close avi01 wait", nullptr, 0, 0);
     }
 }
-BENCHMARK(BM_MoviePlayedDuringTheSleep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoviePlayedDuringTheSleep)->Unit(benchmark::kMillisecond)->UseRealTime();

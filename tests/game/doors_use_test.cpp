@@ -4,7 +4,7 @@
 namespace {
 
 class DoorsTest : public ItemsTest {
-protected:
+  protected:
     void SetUp() override {
         ItemsTest::SetUp();
         WriteRoom(3, "0,0,0,1,1,0\n\"新しい部屋\",10,10,6\n0,0,20,0,20,20,0,20,4,2,\"NO\",\"\",100,100\n");
@@ -38,7 +38,7 @@ TEST_F(DoorsTest, WhoPasses) {
         {"カードキー", {"救急パック", "カードキー"}, 6, true, false},
         {"カードキー", {"古いカードキー"}, 6, false, true},  // whole entries only
         {"マスターキー", {}, 6, false, true},
-        {"no", {}, 6, false, true},  // only "NO" opens for everyone
+        {"no", {}, 6, false, true},   // only "NO" opens for everyone
         {"NO", {}, 7, false, false},  // the wrong side
         {"NO", {}, 0, false, false},  // not moved yet
     };

@@ -25,11 +25,12 @@ struct DoorBox {
 };
 
 class ItemsTest : public ActionTest {
-protected:
+  protected:
     void SetUp() override {
         ActionTest::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* name : {"desk01.jpg", "zrvm01.jpg", "zrvm02.jpg"}) CopyData(name, name);
+        for (const char* name : {"desk01.jpg", "zrvm01.jpg", "zrvm02.jpg"})
+            CopyData(name, name);
         CopyMovie("colors.avi");
         CopyData("map02.jpg", "map02.jpg");
         CopyData("map03.jpg", "map03.jpg");
@@ -52,7 +53,8 @@ protected:
     // The lock's movie from the platform's movie fixtures (colors.avi, garbage.avi ...).
     void CopyMovie(const std::string& fixture) {
         std::filesystem::copy_file(zqtest::SourceDir() + "/tests/platform/fixtures/mci/" + fixture,
-                                   dir_ / "data" / "zrvm01.avi", std::filesystem::copy_options::overwrite_existing);
+                                   dir_ / "data" / "zrvm01.avi",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     static std::uint32_t MovieColor(int picture) {
         const std::uint32_t r = 10 + 12 * picture, g = 240 - 11 * picture, b = (37 * picture) % 256;
@@ -80,7 +82,8 @@ protected:
     }
     void AddDoor(DoorBox b, std::uint8_t facing, std::uint8_t target, const std::string& key,
                  const std::string& lockedText, std::int16_t destX, std::int16_t destY) {
-        DoorCorners.push_back(Corners{{{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}}});
+        DoorCorners.push_back(
+            Corners{{{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}}});
         Doors.push_back(DoorRecord{destX, destY, facing, target, key, lockedText});
         DoorRegions.push_back(plat::CreatePolygonRgn(DoorCorners.back().data(), 4, plat::WINDING));
         DoorCount = static_cast<std::uint8_t>(Doors.size());
@@ -99,12 +102,14 @@ protected:
     std::vector<std::string> Messages() { return sim_->Records("message"); }
     std::vector<std::string> Inventory() {
         std::vector<std::string> items;
-        for (int i = 0; i < frmMain.lstItem.ListCount(); ++i) items.push_back(frmMain.lstItem.List(i));
+        for (int i = 0; i < frmMain.lstItem.ListCount(); ++i)
+            items.push_back(frmMain.lstItem.List(i));
         return items;
     }
     void SetInventory(const std::vector<std::string>& items) {
         frmMain.lstItem.Clear();
-        for (const auto& item : items) frmMain.lstItem.AddItem(item);
+        for (const auto& item : items)
+            frmMain.lstItem.AddItem(item);
     }
     // Virtual time of the first log line of `kind` whose detail starts with `prefix`, or -1.
     std::int64_t LogTime(const std::string& kind, const std::string& prefix) {

@@ -102,7 +102,8 @@ TEST_F(PickUpTest, ItemsAreDrawnFromTheirIconCells) {
             for (int x = 0; x < 20; ++x) {
                 const std::uint32_t got = back.Raw(icon.x + x, 10 + y);
                 std::uint32_t want = static_cast<std::uint32_t>(fill);
-                if (icon.cellX >= 0 && sheet.Raw(icon.cellX + x, 59 + y) != key) want = sheet.Raw(icon.cellX + x, 59 + y);
+                if (icon.cellX >= 0 && sheet.Raw(icon.cellX + x, 59 + y) != key)
+                    want = sheet.Raw(icon.cellX + x, 59 + y);
                 ASSERT_EQ(got, want) << "item at " << icon.x << ": " << x << "," << y;
                 drawn += got != static_cast<std::uint32_t>(fill);
             }
@@ -129,9 +130,11 @@ TEST_F(PickUpTest, FixturesLieOverTheSprites) {
     const std::uint32_t sprite = static_cast<std::uint32_t>(fill);
     // The desks: the room picture's own pixels, unkeyed, at the same place.
     for (int y = 50; y < 75; ++y)
-        for (int x = 100; x < 176; ++x) ASSERT_EQ(back.Raw(x, y), room.Raw(x, y)) << x << "," << y;
+        for (int x = 100; x < 176; ++x)
+            ASSERT_EQ(back.Raw(x, y), room.Raw(x, y)) << x << "," << y;
     for (int y = 150; y < 185; ++y)
-        for (int x = 50; x < 250; ++x) ASSERT_EQ(back.Raw(x, y), room.Raw(x, y)) << x << "," << y;
+        for (int x = 50; x < 250; ++x)
+            ASSERT_EQ(back.Raw(x, y), room.Raw(x, y)) << x << "," << y;
     EXPECT_EQ(back.Raw(176, 60), sprite);
     EXPECT_EQ(back.Raw(120, 75), sprite);
     EXPECT_EQ(back.Raw(120, 185), sprite);
@@ -142,7 +145,8 @@ TEST_F(PickUpTest, FixturesLieOverTheSprites) {
             ASSERT_EQ(back.Raw(10 + x, 10 + y), s == key ? sprite : s) << x << "," << y;
         }
     // Any other name draws nothing.
-    for (int x = 200; x < 280; ++x) ASSERT_EQ(back.Raw(x, 20), sprite);
+    for (int x = 200; x < 280; ++x)
+        ASSERT_EQ(back.Raw(x, 20), sprite);
 }
 
 }  // namespace

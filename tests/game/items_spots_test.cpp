@@ -1,6 +1,7 @@
 // Examine spots: the side they are seen from, which one speaks, the fuel's code in room 8, and a
 // frame in which F finds an item, a spot and a door at once.
 #include "game/items_fixture.h"
+#include "platform/toolkit/Dialogs.h"
 #include "window/frmMain_GameEvents.h"
 
 namespace {
@@ -37,6 +38,27 @@ TEST_F(SpotsTest, OneSpotSpeaksPerPress) {
     ExamineSpots();
     EXPECT_EQ(Messages().back(), "左の棚");
     EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(SpotsTest, TheTerminalSpotsOpenTheirTerminals) {
+    HoldX();
+    const struct {
+        const char* text;
+        const char* firstMessage;
+    } cases[] = {{"PC", "カードキーを更新できる"}, {"PC2", "ここでロックが外せそうだ"}, {"pc", "pc"}};
+    for (const auto& t : cases) {
+        ClearRoom();
+        AddSpot(t.text, 110, 100, 6);
+        PlacePlayer(100, 100);
+        Player.Facing = 6;
+        sim_->CancelInputBox();
+        sim_->CancelInputBox();
+        const std::size_t before = Messages().size();
+        ExamineSpots();
+        ASSERT_GT(Messages().size(), before) << t.text;
+        EXPECT_EQ(Messages()[before], t.firstMessage);
+        while (sim_->PendingInputBoxAnswers() > 0) plat::InputBox("drain");
+    }
 }
 
 TEST_F(SpotsTest, TheFuelInRoom8ChangesSpot0UntilTheRoomIsLoadedAgain) {

@@ -4,7 +4,7 @@
 namespace {
 
 class CardKeyTest : public ItemsTest {
-protected:
+  protected:
     // Keys held during one pass of the choice loop.
     struct Pass {
         bool down = false, up8 = false, z = false, x = false;
@@ -89,8 +89,9 @@ TEST_F(CardKeyTest, TheChoicePassByPass) {
         SetInventory({"救急パック", "古いカードキー", "古いカードキー"});
         EXPECT_EQ(Run(t.passes), static_cast<int>(t.passes.size()) - 1) << t.what;
         // Only the first old key is offered, and it is renewed in its place.
-        EXPECT_EQ(Inventory(), t.renewed ? (std::vector<std::string>{"救急パック", "カードキー", "古いカードキー"})
-                                         : (std::vector<std::string>{"救急パック", "古いカードキー", "古いカードキー"}))
+        EXPECT_EQ(Inventory(),
+                  t.renewed ? (std::vector<std::string>{"救急パック", "カードキー", "古いカードキー"})
+                            : (std::vector<std::string>{"救急パック", "古いカードキー", "古いカードキー"}))
             << t.what;
         EXPECT_EQ(Messages().back(), "カードキーを更新できる");
     }
@@ -112,7 +113,8 @@ TEST_F(CardKeyTest, EveryWayOutPutsTheRoomBack) {
         Run({Pass{false, false, true, false}});
         const DirectDrawSurface7 room = CreateSurfaceFromBitmap(frmMain.imgBack.Picture().Handle(), 0);
         for (int y = 0; y < 200; y += 5)
-            for (int x = 0; x < 300; x += 5) ASSERT_EQ(BackgroundSurface.View().Raw(x, y), room.View().Raw(x, y));
+            for (int x = 0; x < 300; x += 5)
+                ASSERT_EQ(BackgroundSurface.View().Raw(x, y), room.View().Raw(x, y));
     }
 }
 

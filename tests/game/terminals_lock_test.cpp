@@ -8,7 +8,7 @@
 namespace {
 
 class LockTest : public ItemsTest {
-protected:
+  protected:
     struct Answer {
         bool ok;
         std::string text;
@@ -30,10 +30,11 @@ protected:
                 if (got.Raw(x, y) != want.Raw(x, y)) return false;
         return true;
     }
-    const std::vector<std::string> kAccepted{"ここでロックが外せそうだ", "IDを入力せよ",   "パスワードを入力せよ",
-                                             "ID認識、ロックを外します", "胚サンプルだ", "胚サンプルを手に入れた"};
-    const std::vector<std::string> kRefused{"ここでロックが外せそうだ", "IDを入力せよ", "パスワードを入力せよ",
-                                            "アクセスは拒否されました"};
+    const std::vector<std::string> kAccepted{
+        "ここでロックが外せそうだ", "IDを入力せよ", "パスワードを入力せよ",
+        "ID認識、ロックを外します", "胚サンプルだ", "胚サンプルを手に入れた"};
+    const std::vector<std::string> kRefused{"ここでロックが外せそうだ", "IDを入力せよ",
+                                            "パスワードを入力せよ", "アクセスは拒否されました"};
 };
 
 TEST_F(LockTest, WhichAnswersOpenTheLock) {
@@ -114,7 +115,8 @@ TEST_F(LockTest, TheAcceptedVisitPlaysTheMovieOverThePlayArea) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(f.index));
         const plat::Picture shot = plat::LoadPicture((frames / name).string());
-        const int picture = static_cast<int>(std::min<std::int64_t>((static_cast<std::int64_t>(f.time) - play) / 100, 19));
+        const int picture =
+            static_cast<int>(std::min<std::int64_t>((static_cast<std::int64_t>(f.time) - play) / 100, 19));
         for (const auto& [x, y] : {std::pair{0, 0}, std::pair{150, 100}, std::pair{299, 199}})
             EXPECT_EQ(shot.GetBitmap()->Row(o.y + y)[o.x + x] & 0x00FFFFFF, MovieColor(picture))
                 << "frame at " << f.time - play << " ms, pixel " << x << "," << y;
@@ -132,7 +134,8 @@ TEST_F(LockTest, EveryAcceptedVisitGivesAnotherSample) {
     }
     EXPECT_EQ(Inventory(), (std::vector<std::string>{"胚サンプル", "胚サンプル"}));
     std::size_t plays = 0;
-    for (const std::string& line : sim_->Records("mci")) plays += line == "play avi01 -> 0";
+    for (const std::string& line : sim_->Records("mci"))
+        plays += line == "play avi01 -> 0";
     EXPECT_EQ(plays, 2u);
 }
 

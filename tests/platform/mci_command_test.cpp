@@ -29,7 +29,8 @@ TEST(MciWords, BlanksSeparateAndQuotesHoldBlanks) {
 
 TEST(MciCommand, TheGamesCommands) {
     Command c;
-    ASSERT_EQ(ParseCommand("open \"/games/zq/data/zrvm01.avi\" alias avi01 parent 258 style child wait", c), 0u);
+    ASSERT_EQ(ParseCommand("open \"/games/zq/data/zrvm01.avi\" alias avi01 parent 258 style child wait", c),
+              0u);
     EXPECT_EQ(c.verb, Verb::Open);
     EXPECT_EQ(c.device, "/games/zq/data/zrvm01.avi");
     EXPECT_EQ(c.alias, "avi01");

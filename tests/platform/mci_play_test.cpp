@@ -25,7 +25,9 @@ namespace {
 
 constexpr std::uint32_t kMarker = 0x00123456;  // the canvas before any movie
 
-std::string Fixture(const std::string& name) { return zqtest::SourceDir() + "/tests/platform/fixtures/mci/" + name; }
+std::string Fixture(const std::string& name) {
+    return zqtest::SourceDir() + "/tests/platform/fixtures/mci/" + name;
+}
 
 std::uint32_t ColorOf(int picture) {
     const std::uint32_t r = 10 + 12 * picture, g = 240 - 11 * picture, b = (37 * picture) % 256;
@@ -33,7 +35,7 @@ std::uint32_t ColorOf(int picture) {
 }
 
 class MovieTest : public zqtest::SimTest {
-protected:
+  protected:
     void SetUp() override {
         form = CreateWindowHandle(0, 100, 50, 415, 250, kFormFrame);
         pic = CreateWindowHandle(form, 0, 0, 304, 204, Frame{2, 2, 2, 2});
@@ -52,7 +54,8 @@ protected:
     }
     // Opens a movie as the game does, placed over the whole picture box.
     MCIERROR OpenAndPlace(const std::string& path, const std::string& rect = "0 0 300 200") {
-        MCIERROR e = Send("open \"" + path + "\" alias m parent " + std::to_string(pic) + " style child wait");
+        MCIERROR e =
+            Send("open \"" + path + "\" alias m parent " + std::to_string(pic) + " style child wait");
         if (e) return e;
         return Send("put m window at " + rect + " wait");
     }
@@ -76,7 +79,8 @@ TEST_F(MovieTest, PicturesFallDueWhileTheCallerSleeps) {
     // Every picture once, each at its own time, and nothing after the end.
     const auto& frames = sim().Frames();
     ASSERT_EQ(frames.size() - before, 20u);
-    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(frames[before + i].time - start, 100 * i) << i;
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(frames[before + i].time - start, 100 * i) << i;
     // The last picture stays, scaled over the whole area.
     EXPECT_EQ(PicPixel(0, 0), ColorOf(19));
     EXPECT_EQ(PicPixel(299, 199), ColorOf(19));
@@ -102,7 +106,8 @@ TEST_F(MovieTest, TheMessagePumpShowsPicturesToo) {
     ASSERT_EQ(OpenAndPlace(Fixture("colors.avi")), 0u);
     ASSERT_EQ(Send("play m"), 0u);
     const std::uint64_t start = sim().Elapsed();
-    while (sim().Elapsed() - start < 450) DoEvents();
+    while (sim().Elapsed() - start < 450)
+        DoEvents();
     EXPECT_EQ(PicPixel(10, 10), ColorOf(4));
 }
 
@@ -163,7 +168,8 @@ TEST_F(MovieTest, AQuotedPathMayHoldBlanksAndAnUnquotedOneMayNot) {
     const auto dir = std::filesystem::temp_directory_path() / ("zq mci " + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "my movie.avi").string();
-    std::filesystem::copy_file(Fixture("colors.avi"), path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(Fixture("colors.avi"), path,
+                               std::filesystem::copy_options::overwrite_existing);
 
     EXPECT_EQ(Send("open " + path + " alias m parent " + std::to_string(pic) + " style child wait"),
               mcierr::UnrecognizedKeyword);
@@ -218,7 +224,8 @@ TEST_F(MovieTest, ATruncatedMoviePlaysWhatItHas) {
 }
 
 TEST_F(MovieTest, DevicesAndParents) {
-    EXPECT_EQ(Send("open \"" + Fixture("colors.avi") + "\" alias m parent 99999 style child wait"), mcierr::NoWindow);
+    EXPECT_EQ(Send("open \"" + Fixture("colors.avi") + "\" alias m parent 99999 style child wait"),
+              mcierr::NoWindow);
     ASSERT_EQ(OpenAndPlace(Fixture("colors.avi")), 0u);
     EXPECT_EQ(Send("open \"" + Fixture("colors.avi") + "\" alias M wait"), mcierr::DuplicateAlias);
     // Aliases ignore case; without a parent a movie plays unseen.
@@ -267,7 +274,8 @@ TEST_F(MovieTest, TheSoundGoesIntoTheMixer) {
 
     // Stopped, it is silent.
     ASSERT_EQ(Send("stop m wait"), 0u);
-    for (std::int16_t s : sim().PullAudio(1000)) ASSERT_EQ(s, 0);
+    for (std::int16_t s : sim().PullAudio(1000))
+        ASSERT_EQ(s, 0);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ struct Device {
     HWND window = 0;  // the child window of the parent, 0 without a parent
     std::unique_ptr<MovieDecoder> decoder;
     Mode mode = Mode::Stopped;
-    std::uint32_t playTick = 0;    // tick count at the play command
-    std::int64_t playFromMs = 0;   // where that play started
-    std::int64_t positionMs = 0;   // where a stopped or paused movie stands
-    std::int64_t endMs = 0;        // where the current play ends
+    std::uint32_t playTick = 0;   // tick count at the play command
+    std::int64_t playFromMs = 0;  // where that play started
+    std::int64_t positionMs = 0;  // where a stopped or paused movie stands
+    std::int64_t endMs = 0;       // where the current play ends
 };
 
 // By lower-cased alias. Never destroyed: a movie left open at exit must not join its worker while
@@ -90,14 +90,16 @@ void Draw(const Device& d, const VideoFrame& f) {
     clip.bottom = std::min({clip.bottom, canvas.height, origin.y + f.height});
     if (clip.right <= clip.left || clip.bottom <= clip.top) return;
     for (int y = clip.top; y < clip.bottom; ++y) {
-        const std::uint32_t* src = f.pixels.data() + static_cast<std::size_t>(y - origin.y) * f.width +
-                                   (clip.left - origin.x);
+        const std::uint32_t* src =
+            f.pixels.data() + static_cast<std::size_t>(y - origin.y) * f.width + (clip.left - origin.x);
         std::copy_n(src, clip.right - clip.left, canvas.Row(y) + clip.left);
     }
     canvas.dirty = true;
 }
 
-std::int64_t EndOf(const MovieDecoder& m) { return m.LengthMs() > 0 ? m.LengthMs() : kOpenEnded; }
+std::int64_t EndOf(const MovieDecoder& m) {
+    return m.LengthMs() > 0 ? m.LengthMs() : kOpenEnded;
+}
 
 void StopDevice(Device& d, std::int64_t atMs, Mode mode) {
     d.decoder->Stop();
@@ -256,8 +258,10 @@ MCIERROR Execute(const Command& c, std::string& answer) {
     Device* d = Find(c.device);
     if (!d) return mcierr::NoSuchDevice;
     switch (c.verb) {
-        case Verb::Put: return Put(*d, c);
-        case Verb::Play: return PlayCommand(*d, c);
+        case Verb::Put:
+            return Put(*d, c);
+        case Verb::Play:
+            return PlayCommand(*d, c);
         case Verb::Pause:
             if (d->mode == Mode::Playing) StopDevice(*d, MediaMs(*d, GetTickCount()), Mode::Paused);
             return mcierr::None;
@@ -266,19 +270,25 @@ MCIERROR Execute(const Command& c, std::string& answer) {
             return mcierr::None;
         case Verb::Stop:
             if (d->mode != Mode::Stopped)
-                StopDevice(*d, d->mode == Mode::Playing ? std::min(MediaMs(*d, GetTickCount()), d->endMs) : d->positionMs,
+                StopDevice(*d,
+                           d->mode == Mode::Playing ? std::min(MediaMs(*d, GetTickCount()), d->endMs)
+                                                    : d->positionMs,
                            Mode::Stopped);
             return mcierr::None;
-        case Verb::Status: return Status(*d, c, answer);
-        case Verb::Close: return CloseDevice(Lower(c.device));
-        case Verb::Open: break;
+        case Verb::Status:
+            return Status(*d, c, answer);
+        case Verb::Close:
+            return CloseDevice(Lower(c.device));
+        case Verb::Open:
+            break;
     }
     return mcierr::UnrecognizedCommand;
 }
 
 }  // namespace
 
-MCIERROR mciSendString(std::string_view command, char* returnString, unsigned returnLength, HWND /*callback*/) {
+MCIERROR mciSendString(std::string_view command, char* returnString, unsigned returnLength,
+                       HWND /*callback*/) {
     if (returnString && returnLength > 0) returnString[0] = '\0';
     Command c;
     std::string answer;
@@ -305,25 +315,42 @@ std::uint32_t PresentMovies(std::uint32_t now) {
     return soonest;
 }
 
-int OpenMovieDevices() { return static_cast<int>(Devices().size()); }
+int OpenMovieDevices() {
+    return static_cast<int>(Devices().size());
+}
 
 std::string MciErrorText(MCIERROR code) {
     switch (code) {
-        case mcierr::None: return "done";
-        case mcierr::UnrecognizedCommand: return "unrecognized command";
-        case mcierr::UnrecognizedKeyword: return "unrecognized keyword";
-        case mcierr::MissingParameter: return "missing parameter";
-        case mcierr::BadInteger: return "not an integer";
-        case mcierr::UnterminatedQuote: return "a quote is not closed";
-        case mcierr::NoSuchDevice: return "no device open under that name";
-        case mcierr::DuplicateAlias: return "the alias is in use";
-        case mcierr::FileNotFound: return "file not found";
-        case mcierr::CannotPlayFile: return "cannot play this file";
-        case mcierr::OutOfRange: return "position out of range";
-        case mcierr::UnsupportedFunction: return "not supported";
-        case mcierr::NoWindow: return "the parent is no window";
-        case mcierr::ConflictingFlags: return "a keyword is given twice";
-        default: return "error " + std::to_string(code);
+        case mcierr::None:
+            return "done";
+        case mcierr::UnrecognizedCommand:
+            return "unrecognized command";
+        case mcierr::UnrecognizedKeyword:
+            return "unrecognized keyword";
+        case mcierr::MissingParameter:
+            return "missing parameter";
+        case mcierr::BadInteger:
+            return "not an integer";
+        case mcierr::UnterminatedQuote:
+            return "a quote is not closed";
+        case mcierr::NoSuchDevice:
+            return "no device open under that name";
+        case mcierr::DuplicateAlias:
+            return "the alias is in use";
+        case mcierr::FileNotFound:
+            return "file not found";
+        case mcierr::CannotPlayFile:
+            return "cannot play this file";
+        case mcierr::OutOfRange:
+            return "position out of range";
+        case mcierr::UnsupportedFunction:
+            return "not supported";
+        case mcierr::NoWindow:
+            return "the parent is no window";
+        case mcierr::ConflictingFlags:
+            return "a keyword is given twice";
+        default:
+            return "error " + std::to_string(code);
     }
 }
 

@@ -5,7 +5,9 @@
 namespace plat::mci {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 MCIERROR ParseInteger(const std::string& word, std::int64_t& value) {
     const char* first = word.data();
@@ -18,7 +20,7 @@ MCIERROR ParseInteger(const std::string& word, std::int64_t& value) {
 
 // Walks the words after the command's fixed ones.
 class Words {
-public:
+  public:
     Words(const std::vector<std::string>& words, std::size_t start) : words_(words), next_(start) {}
     bool Done() const { return next_ >= words_.size(); }
     std::string Keyword() { return Lower(words_[next_++]); }
@@ -33,7 +35,7 @@ public:
         return ParseInteger(word, out);
     }
 
-private:
+  private:
     const std::vector<std::string>& words_;
     std::size_t next_;
 };
@@ -186,7 +188,8 @@ MCIERROR SplitWords(std::string_view text, std::vector<std::string>& words) {
             continue;
         }
         const std::size_t start = i;
-        while (i < text.size() && !IsBlank(text[i]) && text[i] != '"') ++i;
+        while (i < text.size() && !IsBlank(text[i]) && text[i] != '"')
+            ++i;
         words.emplace_back(text.substr(start, i - start));
     }
     return mcierr::None;
@@ -229,13 +232,17 @@ MCIERROR ParseCommand(std::string_view text, Command& out) {
             if (out.alias.empty()) out.alias = out.device;
             return mcierr::None;
         }
-        case Verb::Put: return ParsePut(rest, out);
-        case Verb::Play: return ParsePlay(rest, out);
-        case Verb::Status: return ParseStatus(rest, out);
+        case Verb::Put:
+            return ParsePut(rest, out);
+        case Verb::Play:
+            return ParsePlay(rest, out);
+        case Verb::Status:
+            return ParseStatus(rest, out);
         case Verb::Pause:
         case Verb::Resume:
         case Verb::Stop:
-        case Verb::Close: return ParseFlagsOnly(rest, out);
+        case Verb::Close:
+            return ParseFlagsOnly(rest, out);
     }
     return mcierr::UnrecognizedCommand;
 }

@@ -27,14 +27,16 @@ constexpr int kMaxSide = 4096;
 // Sound decoded ahead of the device; more is dropped (a badly interleaved file).
 constexpr std::size_t kMaxSoundSeconds = 8;
 
-std::int64_t ToMs(std::int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AVRational{1, 1000}); }
+std::int64_t ToMs(std::int64_t ts, AVRational tb) {
+    return av_rescale_q(ts, tb, AVRational{1, 1000});
+}
 
 }  // namespace
 
 // The sound of a playing movie: stereo float samples at the mixer's rate, handed over by the worker
 // and played by the mixer as it pulls.
 class MovieSound : public MixerStream {
-public:
+  public:
     explicit MovieSound(int rate) : rate_(rate) {}
     int Rate() const { return rate_; }
 
@@ -60,7 +62,7 @@ public:
         samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
     }
 
-private:
+  private:
     const int rate_;
     std::mutex lock_;
     std::deque<float> samples_;
@@ -81,6 +83,7 @@ struct FfmpegState {
     std::int64_t lastVideoMs = -1;
     std::int64_t lengthMs = 0;
     int width = 0, height = 0;
+    std::vector<std::uint32_t> scratch;  // the scaler's output, rows padded
 
     ~FfmpegState() {
         sws_freeContext(scaler);
@@ -111,7 +114,9 @@ AVCodecContext* OpenDecoder(AVStream* stream) {
 
 MovieDecoder::MovieDecoder() = default;
 
-MovieDecoder::~MovieDecoder() { Stop(); }
+MovieDecoder::~MovieDecoder() {
+    Stop();
+}
 
 std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& path, MCIERROR& error) {
     // A damaged movie fails in silence, like every other movie failure.
@@ -177,10 +182,18 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const std::string& path, MCIERR
     return d;
 }
 
-bool MovieDecoder::HasVideo() const { return ff_->videoIndex >= 0; }
-int MovieDecoder::Width() const { return ff_->width; }
-int MovieDecoder::Height() const { return ff_->height; }
-std::int64_t MovieDecoder::LengthMs() const { return ff_->lengthMs; }
+bool MovieDecoder::HasVideo() const {
+    return ff_->videoIndex >= 0;
+}
+int MovieDecoder::Width() const {
+    return ff_->width;
+}
+int MovieDecoder::Height() const {
+    return ff_->height;
+}
+std::int64_t MovieDecoder::LengthMs() const {
+    return ff_->lengthMs;
+}
 
 void MovieDecoder::SetOutputSize(int width, int height) {
     outWidth_ = width;
@@ -254,17 +267,27 @@ void MovieDecoder::DecodeVideo(std::int64_t fromMs) {
         const int w = outWidth_, h = outHeight_;
         if (w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide) {
             ff.scaler = sws_getCachedContext(ff.scaler, ff.frame->width, ff.frame->height,
-                                             static_cast<AVPixelFormat>(ff.frame->format), w, h, AV_PIX_FMT_BGR0,
-                                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                             static_cast<AVPixelFormat>(ff.frame->format), w, h,
+                                             AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (ff.scaler) {
+                // The scaler writes whole blocks of pixels, past the end of a row that is not a multiple
+                // of its block: scale into rows with room to spare, then keep what is ours.
+                const int stride = (w + 31) / 32 * 32 + 32;
+                ff.scratch.resize(static_cast<std::size_t>(stride) * (h + 1));
+                std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(ff.scratch.data()), nullptr, nullptr,
+                                        nullptr};
+                int dstStride[4] = {stride * 4, 0, 0, 0};
+                sws_scale(ff.scaler, ff.frame->data, ff.frame->linesize, 0, ff.frame->height, dst, dstStride);
                 out->width = w;
                 out->height = h;
-                out->pixels.assign(static_cast<std::size_t>(w) * h, 0);
-                std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(out->pixels.data()), nullptr, nullptr, nullptr};
-                int dstStride[4] = {w * 4, 0, 0, 0};
-                sws_scale(ff.scaler, ff.frame->data, ff.frame->linesize, 0, ff.frame->height, dst, dstStride);
-                // The top byte is unused on the canvas; keep it 0 whatever the scaler left there.
-                for (auto& p : out->pixels) p &= 0x00FFFFFF;
+                out->pixels.resize(static_cast<std::size_t>(w) * h);
+                for (int y = 0; y < h; ++y) {
+                    const std::uint32_t* src = ff.scratch.data() + static_cast<std::size_t>(y) * stride;
+                    std::uint32_t* row = out->pixels.data() + static_cast<std::size_t>(y) * w;
+                    // The top byte is unused on the canvas; keep it 0 whatever the scaler left there.
+                    for (int x = 0; x < w; ++x)
+                        row[x] = src[x] & 0x00FFFFFF;
+                }
             }
         }
         av_frame_unref(ff.frame);
@@ -283,7 +306,8 @@ void MovieDecoder::DecodeAudio(std::int64_t fromMs) {
         }
         const std::int64_t ts = f->best_effort_timestamp;
         if (ts != AV_NOPTS_VALUE && fromMs > 0) {
-            const std::int64_t endMs = ToMs(ts - ff.audioStart, s->time_base) + 1000LL * f->nb_samples / f->sample_rate;
+            const std::int64_t endMs =
+                ToMs(ts - ff.audioStart, s->time_base) + 1000LL * f->nb_samples / f->sample_rate;
             if (endMs <= fromMs) {
                 av_frame_unref(f);
                 continue;
@@ -296,8 +320,9 @@ void MovieDecoder::DecodeAudio(std::int64_t fromMs) {
             else
                 av_channel_layout_copy(&in, &f->ch_layout);
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            const int rc = swr_alloc_set_opts2(&ff.resampler, &stereo, AV_SAMPLE_FMT_FLT, sound_->Rate(), &in,
-                                               static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+            const int rc =
+                swr_alloc_set_opts2(&ff.resampler, &stereo, AV_SAMPLE_FMT_FLT, sound_->Rate(), &in,
+                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
             av_channel_layout_uninit(&in);
             if (rc < 0 || swr_init(ff.resampler) < 0) {
                 swr_free(&ff.resampler);
@@ -311,8 +336,8 @@ void MovieDecoder::DecodeAudio(std::int64_t fromMs) {
         if (room > 0) {
             std::vector<float> out(static_cast<std::size_t>(room) * 2);
             std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
-            const int got = swr_convert(ff.resampler, dst, room, const_cast<const std::uint8_t**>(f->extended_data),
-                                        f->nb_samples);
+            const int got = swr_convert(ff.resampler, dst, room,
+                                        const_cast<const std::uint8_t**>(f->extended_data), f->nb_samples);
             if (got > 0) sound_->Push(out.data(), got);
         }
         av_frame_unref(f);

@@ -34,7 +34,7 @@ class MovieSound;
 struct FfmpegState;
 
 class MovieDecoder {
-public:
+  public:
     // Opens the file and its decoders; null with `error` set when it is missing or cannot be played.
     static std::unique_ptr<MovieDecoder> Open(const std::string& path, MCIERROR& error);
     ~MovieDecoder();
@@ -64,7 +64,7 @@ public:
     // The worker has reached the end of the file (or a part it could not read) and nothing is queued.
     bool Drained();
 
-private:
+  private:
     MovieDecoder();
     void Run(std::int64_t fromMs);
     void DecodeVideo(std::int64_t fromMs);

@@ -1,0 +1,274 @@
+// The story's ending and the clear-time ranking: the ranking's rules on their own, then whole endings
+// on the simulated host, from the double's death to the title of the restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/FinalRoomAndEnding.h"
+#include "game/StoryAction.h"
+#include "platform/host/Host.h"
+#include "platform/runtime/Errors.h"
+#include "platform/settings/Settings.h"
+#include "support/sim_fixture.h"
+#include "window/frmMain.h"
+#include "window/program_run.h"
+
+using namespace zqtest;
+
+namespace {
+
+const ClearTimeRanking kDefaults{{"謎のギタリスト", "夢見る少女", "大いなる大地"}, {79200, 82800, 86400}};
+
+TEST(ClearTimeRanking, PlacesAreTakenBelowEqualTimesAndTheLastOneDropsOut) {
+    struct Case {
+        std::int32_t t;
+        int place;
+        ClearTimeRanking after;  // the name of the place won left as it was before
+    };
+    const Case cases[] = {
+        {725, 1, {{"謎のギタリスト", "謎のギタリスト", "夢見る少女"}, {725, 79200, 82800}}},
+        {79199, 1, {{"謎のギタリスト", "謎のギタリスト", "夢見る少女"}, {79199, 79200, 82800}}},
+        {79200, 2, {{"謎のギタリスト", "夢見る少女", "夢見る少女"}, {79200, 79200, 82800}}},
+        {82799, 2, {{"謎のギタリスト", "夢見る少女", "夢見る少女"}, {79200, 82799, 82800}}},
+        {82800, 3, {{"謎のギタリスト", "夢見る少女", "大いなる大地"}, {79200, 82800, 82800}}},
+        {86399, 3, {{"謎のギタリスト", "夢見る少女", "大いなる大地"}, {79200, 82800, 86399}}},
+        {86400, 0, kDefaults},
+        {999999, 0, kDefaults},
+    };
+    for (const Case& c : cases) {
+        ClearTimeRanking r = kDefaults;
+        EXPECT_EQ(PlaceClearTime(r, c.t), c.place) << c.t;
+        EXPECT_EQ(r.times, c.after.times) << c.t;
+        EXPECT_EQ(r.names, c.after.names) << c.t;
+    }
+}
+
+TEST(ClearTimeRanking, TimesShowInHoursMinutesAndSeconds) {
+    EXPECT_EQ(ClearTimeText(725), "0時間12分5秒");
+    EXPECT_EQ(ClearTimeText(0), "0時間0分0秒");
+    EXPECT_EQ(ClearTimeText(79200), "22時間0分0秒");
+    EXPECT_EQ(ClearTimeText(86399), "23時間59分59秒");
+    EXPECT_EQ(ClearTimeText(2147483647), "596523時間14分7秒");
+}
+
+TEST(ClearTimeRanking, TheClearTimeIsFlooredToWholeSeconds) {
+    EXPECT_EQ(ClearSeconds(1000 + 59999, 1000), 59);
+    EXPECT_EQ(ClearSeconds(1000 + 60000, 1000), 60);
+    EXPECT_EQ(ClearSeconds(1000 + 3600000, 1000), 3600);  // an hour minimised counts too
+    // Across the wrap of the tick count.
+    EXPECT_EQ(ClearSeconds(4000u, static_cast<std::int32_t>(0xFFFFF000u)), 8);
+}
+
+TEST(ClearTimeRanking, ReadsDefaultsStoredValuesAndFailsOnBadTimes) {
+    ScopedSimHost sim;
+    const ClearTimeRanking d = ReadClearTimeRanking();
+    EXPECT_EQ(d.names, kDefaults.names);
+    EXPECT_EQ(d.times, kDefaults.times);
+
+    plat::SaveSetting("ZorvekQR", "ranking", "Num2", "Aki");
+    plat::SaveSetting("ZorvekQR", "ranking", "Num2num", "800.5");  // rounds half to even
+    const ClearTimeRanking r = ReadClearTimeRanking();
+    EXPECT_EQ(r.names[1], "Aki");
+    EXPECT_EQ(r.times[1], 800);
+
+    struct Bad {
+        const char* text;
+        int error;
+    };
+    for (const Bad& b : {Bad{"abc", plat::err::TypeMismatch}, Bad{"", plat::err::TypeMismatch},
+                         Bad{"2147483648", plat::err::Overflow}}) {
+        plat::SaveSetting("ZorvekQR", "ranking", "Num3num", b.text);
+        try {
+            ReadClearTimeRanking();
+            ADD_FAILURE() << b.text;
+        } catch (const plat::VbError& e) {
+            EXPECT_EQ(e.Number(), b.error) << b.text;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Whole endings
+
+constexpr int kEsc = 0x1B;
+
+// The secret screen: white lines at the top on black, nothing below row 100 (where the hints were).
+bool IsSecretScreen(const Shot& s) {
+    return CountIn(s, 10, 50, 200, 62, 0xFFFFFF) > 0 && CountIn(s, 10, 90, 200, 102, 0xFFFFFF) > 0 &&
+           CountIn(s, 0, 105, 300, 200, 0) == 300 * 95;
+}
+
+class EndingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        plat::ResetPlatformState();
+        host_.SetProgramDir(folder_.Dir());
+        host_.SetTimeLimit(600000);
+        host_.keepBackBuffers = false;
+        plat::SetHost(&host_);
+        ResetModuleState();
+        frmMain.Show();
+        ASSERT_NE(InitDirectDraw(frmMain.picMain.hWnd(), 300, 200, 0, 8), 0);
+        ASSERT_NE(InitDirectSound(frmMain.hWnd(), 1), 0);
+        auto sheet = [](const std::string& name) {
+            return CreateSurfaceFromBitmap(plat::LoadBuiltInPicture(name).Handle(), 0);
+        };
+        ItemSheetSurface = sheet("imgItem.png");
+        PlayerSheetSurface = sheet("imgChr.png");
+        EnemySheetSurface = sheet("imgEnemy.png");
+        BackgroundSurface = CreateOffscreenSurface(300, 200, 0);
+        FillSurface(BackgroundSurface, ColorToPixel(0x404040));
+        GameRunning = AppAlive = -1;
+        CurrentRoom = 12;
+        RoomPresence.Resize(10, 16);
+        RoomPresence.Fill(-1);
+        Player.Health = 100;
+        Player.X = 129, Player.Y = 150;
+        Player.Width = 42, Player.Height = 40;
+        Player.SpeedX = Player.SpeedY = 6;
+        BuildPlayerRegion();
+        frmMain.Timer1.SetEnabled(true);
+        // The restart's title ends the run: the window closes once it shows.
+        host_.onFrame = [this](const Shot& s) {
+            if (restarted_ || !IsTitleWithCursor(s, 1)) return;
+            restarted_ = true;
+            host_.Close();
+        };
+    }
+    void TearDown() override {
+        DeleteRoomRegions();
+        ReleaseDirectX();
+        ResetModuleState();
+        frmMain.Reset();
+        plat::ResetPlatformState();
+        plat::SetHost(nullptr);
+    }
+
+    // X let go as the name box opens and tapped `ms` later; counts the secret screen's frames.
+    void ReleaseXAtTheNameBox(std::uint64_t ms) {
+        host_.keepBackBuffers = true;
+        host_.onBox = [this, ms] {
+            host_.KeyUp('X');
+            host_.Schedule(Tap(host_.Elapsed() + ms, 'X'));
+        };
+        auto restart = host_.onFrame;
+        host_.onFrame = [this, restart](const Shot& s) {
+            if (IsSecretScreen(s)) ++secretFrames_;
+            restart(s);
+        };
+    }
+
+    // A story that began `ms` ago, optionally with the sample found.
+    void StartedAgo(std::uint32_t ms, bool withSample) {
+        StoryStartTick = static_cast<std::int32_t>(plat::GetTickCount() - ms);
+        if (withSample) frmMain.lstItem.AddItem("胚サンプル");
+    }
+
+    std::vector<std::string> Writes() const { return host_.Records("settings"); }
+    std::vector<std::string> Messages() const { return host_.Records("message"); }
+    std::vector<plat::SimBox> InputBoxes() const {
+        std::vector<plat::SimBox> boxes;
+        for (const plat::SimBox& b : host_.Boxes())
+            if (b.kind == "inputbox") boxes.push_back(b);
+        return boxes;
+    }
+
+    ProgramFolder folder_;
+    WatchHost host_;
+    bool restarted_ = false;
+    bool closed_ = false;
+    int secretFrames_ = 0;
+};
+
+TEST_F(EndingTest, AFirstClearWithTheSampleTakesFirstPlaceAndRestartsAtTheTitle) {
+    StartedAgo(725400, true);
+    host_.KeyDown('X');  // through every message, the typing and the secret screen
+    host_.AnswerInputBox("Rin");
+    ReleaseXAtTheNameBox(2000);
+    StoryEnding();
+
+    EXPECT_TRUE(restarted_);
+    EXPECT_NE(StoryCleared, 0);
+    const std::vector<std::string> expectedWrites = {
+        "write setting/clearQR=True",    "write ranking/Num1=Rin",    "write ranking/Num2=謎のギタリスト",
+        "write ranking/Num3=夢見る少女", "write ranking/Num1num=725", "write ranking/Num2num=79200",
+        "write ranking/Num3num=82800"};
+    EXPECT_EQ(Writes(), expectedWrites);
+    const auto boxes = InputBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "名前を入力して下さい。");
+    EXPECT_EQ(boxes[0].title, "1位になりました　Time: 0時間12分5秒");
+    EXPECT_EQ(boxes[0].defaultText, "");
+    const std::vector<std::string> expectedMessages = {"これは一体・・・", "早く脱出せねば・・・",
+                                                       "任務完了だ", "だがまだここには謎が多そうだ・・・"};
+    EXPECT_EQ(Messages(), expectedMessages);
+    // The ranking screen reads back what was saved.
+    const ClearTimeRanking r = ReadClearTimeRanking();
+    EXPECT_EQ(r.names[0], "Rin");
+    EXPECT_EQ(r.times[0], 725);
+    // The secret screen stays until X: about two seconds of frames after its half-second pause.
+    EXPECT_GT(secretFrames_, 60);
+}
+
+TEST_F(EndingTest, WithoutTheSampleACancelledNameSavesNothingButTheClear) {
+    StartedAgo(80000500, false);  // 80000 s: second place against the defaults
+    host_.KeyDown('X');
+    host_.CancelInputBox();
+    ReleaseXAtTheNameBox(2000);
+    StoryEnding();
+
+    EXPECT_TRUE(restarted_);
+    EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
+    const auto boxes = InputBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "2位になりました　Time: 22時間13分20秒");
+    EXPECT_FALSE(boxes[0].ok);
+    const std::vector<std::string> expectedMessages = {"これは一体・・・", "早く脱出せねば・・・",
+                                                       "結局見つからなかったな・・・",
+                                                       "サンプルはいったい何処に？"};
+    EXPECT_EQ(Messages(), expectedMessages);
+    EXPECT_EQ(ReadClearTimeRanking().names, kDefaults.names);
+    EXPECT_EQ(secretFrames_, 0);
+}
+
+TEST_F(EndingTest, ATimeNoBetterThanThirdPlaceOpensNoNameBox) {
+    StartedAgo(86400999, true);  // 86400 s, equal to third place
+    host_.KeyDown('X');
+    StoryEnding();
+    EXPECT_TRUE(restarted_);
+    EXPECT_TRUE(InputBoxes().empty());
+    EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
+}
+
+TEST_F(EndingTest, ClosingTheWindowWhileTheLinesAreTypedReturnsWithOnlyTheClearSaved) {
+    StartedAgo(725400, true);
+    host_.KeyDown('X');
+    // The first letter of the closing lines is white at (10, 10); nothing before it draws there in
+    // white (the hints lie below row 100, "THE END" lower still).
+    host_.onFrame = [this](const Shot& s) {
+        if (!closed_ && CountIn(s, 10, 10, 20, 24, 0xFFFFFF) > 0) {
+            closed_ = true;
+            host_.Close();
+        }
+    };
+    host_.keepBackBuffers = true;
+    StoryEnding();  // returns
+    EXPECT_TRUE(closed_);
+    EXPECT_TRUE(InputBoxes().empty());
+    EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
+    EXPECT_EQ(GameRunning, 0);
+}
+
+TEST_F(EndingTest, EscDuringTheFirstWalkEndsTheProgramWithTheClearSaved) {
+    StartedAgo(725400, true);
+    host_.KeyDown('X');
+    host_.KeyDown(kEsc);  // read nowhere before the walk
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);
+    EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_FALSE(frmMain.Timer1.Enabled());
+}
+
+}  // namespace

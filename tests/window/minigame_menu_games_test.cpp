@@ -1,0 +1,186 @@
+// The two mini-games started from their menu, as whole-program runs: the introduction, the pace of
+// the frames, the window's sizes, and the game over with its ranking entry and the way back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/ZorvekMdl.h"
+#include "window/frmMain.h"
+#include "window/minigame_menu_run.h"
+
+using namespace zqtest;
+
+namespace {
+
+// Runs one mini-game from the menu: `item` 1 Survival, 2 the Absurd game. After `frames` game
+// frames the player falls (at the level given, if any).
+struct GameRun : MiniGameRun {
+    explicit GameRun(const std::string& wait = "30") : MiniGameRun(wait) {}
+    int item = 1;
+    int frames = 30;
+    int levelAtDeath = 0;
+    std::uint64_t zAt = 0;
+    std::vector<Shot> beforeGame;  // times only
+    std::vector<std::uint64_t> gameFrames;
+    std::uint64_t deathAt = 0;
+    int widthInGame = 0, heightInGame = 0;
+    std::string ammoInGame;
+    bool listInGame = false;
+    bool titleAgain = false;
+    std::function<void()> atDeath;
+
+    RunResult Go(std::uint64_t limit) {
+        atMenu = [this](std::uint64_t t) {
+            // After the X that skipped the warning is up: held, it would skip the introduction.
+            zAt = std::max<std::uint64_t>(t + 300, 2000);
+            if (item == 2) At(t + 150, kDown);
+            At(zAt, kZ);
+        };
+        then = [this](const Shot& s) {
+            if (deathAt != 0) {
+                titleAgain = titleAgain || IsTitleWithCursor(s, 1);
+                return;
+            }
+            if (s.time <= zAt) return;
+            if (gameFrames.empty() && !IsGameFrame(s)) {
+                beforeGame.push_back(Shot{s.time, {}});
+                return;
+            }
+            gameFrames.push_back(s.time);
+            if (gameFrames.size() == 2) {
+                widthInGame = frmMain.Width();
+                heightInGame = frmMain.Height();
+                ammoInGame = frmMain.lblGunLimit.Caption();
+                listInGame = frmMain.lstItem.Visible();
+            }
+            if (static_cast<int>(gameFrames.size()) == frames) {
+                if (levelAtDeath) MiniGameLevel = static_cast<std::uint8_t>(levelAtDeath);
+                Player.Health = 0;
+                deathAt = s.time;
+                if (atDeath) atDeath();
+            }
+        };
+        return Run(limit);
+    }
+    std::vector<std::uint64_t> Gaps() const {
+        std::vector<std::uint64_t> g;
+        for (std::size_t i = 1; i < gameFrames.size(); ++i)
+            g.push_back(gameFrames[i] - gameFrames[i - 1]);
+        return g;
+    }
+};
+
+std::vector<std::string> WritesTo(const plat::SimHost& host, const std::string& section) {
+    std::vector<std::string> w;
+    for (const std::string& line : host.Records("settings"))
+        if (line.rfind("write " + section + "/", 0) == 0) w.push_back(line);
+    return w;
+}
+
+}  // namespace
+
+TEST(MiniGameGames, SurvivalFromTheIntroductionToAFirstPlaceAndBackToTheTitle) {
+    GameRun run("50");
+    run.host.AnswerInputBox("ZQ");
+    int boxWidth = 0, boxHeight = 0;
+    run.host.onBox = [&] {
+        boxWidth = frmMain.Width();
+        boxHeight = frmMain.Height();
+    };
+    run.atDeath = [&] { run.At(run.deathAt + 6000, kX); };  // leaves the table
+    run.Go(60000);
+
+    // The introduction: 18 fade steps of seven lines, one white frame, then five seconds' hold.
+    EXPECT_EQ(run.beforeGame.size(), 127u);
+    ASSERT_FALSE(run.gameFrames.empty());
+    ASSERT_FALSE(run.beforeGame.empty());
+    EXPECT_GE(run.gameFrames[0] - run.beforeGame.back().time, 101u * 50);
+
+    // The title's window with the side panel; 200 rounds.
+    EXPECT_EQ(run.widthInGame, 6225);
+    EXPECT_EQ(run.heightInGame, 3375);
+    EXPECT_EQ(run.ammoInGame, "200");
+    EXPECT_TRUE(run.listInGame);
+
+    // Survival's own pace: a frame at every vertical blank, although the wait is 50 ms.
+    const auto gaps = run.Gaps();
+    ASSERT_GE(gaps.size(), 20u);
+    for (std::uint64_t g : gaps)
+        EXPECT_LE(g, 17u);
+
+    // The game over: the play area alone, then the name for place 1.
+    EXPECT_EQ(boxWidth, 4575);
+    EXPECT_EQ(boxHeight, 3360);
+    ASSERT_EQ(run.host.Boxes().size(), 1u);
+    EXPECT_EQ(run.host.Boxes()[0].text, "名前を入力して下さい。");
+    EXPECT_EQ(run.host.Boxes()[0].title, "１位になりました　LEVEL1");
+    EXPECT_EQ(WritesTo(run.host, "Survival"),
+              (std::vector<std::string>{"write Survival/1st=1", "write Survival/2nd=1",
+                                        "write Survival/3rd=1", "write Survival/1stN=ZQ",
+                                        "write Survival/2ndN=???", "write Survival/3rdN=???"}));
+    EXPECT_TRUE(run.titleAgain) << "the start-up sequence ran again";
+}
+
+TEST(MiniGameGames, TheAbsurdGameKeepsTheFrameWaitAndCancelInTheNameBoxSavesNothing) {
+    GameRun run("50");
+    run.item = 2;
+    run.frames = 12;
+    run.levelAtDeath = 5;
+    run.Store("Absurd", "1st", "10");
+    run.Store("Absurd", "2nd", "5");
+    run.Store("Absurd", "3rd", "3");
+    run.host.CancelInputBox();
+    run.atDeath = [&] { run.At(run.deathAt + 6000, kX); };
+    run.Go(60000);
+
+    const auto gaps = run.Gaps();
+    ASSERT_GE(gaps.size(), 10u);
+    for (std::uint64_t g : gaps)
+        EXPECT_GE(g, 50u) << "presents fall on the vertical blank after the wait";
+    ASSERT_EQ(run.host.Boxes().size(), 1u);
+    EXPECT_EQ(run.host.Boxes()[0].title, "２位になりました　LEVEL5");
+    EXPECT_TRUE(WritesTo(run.host, "Absurd").size() == 3u) << "only the three stored by the test";
+    EXPECT_TRUE(run.titleAgain);
+}
+
+TEST(MiniGameGames, ALevelBelowThePodiumOpensNoBox) {
+    GameRun run;
+    run.Store("Survival", "1st", "9");
+    run.Store("Survival", "2nd", "8");
+    run.Store("Survival", "3rd", "7");
+    run.levelAtDeath = 6;
+    run.atDeath = [&] { run.At(run.deathAt + 5000, kX); };
+    run.Go(60000);
+    EXPECT_TRUE(run.host.Boxes().empty());
+    EXPECT_TRUE(run.titleAgain);
+}
+
+TEST(MiniGameGames, ClosingTheWindowDuringTheGameOverFadeEndsAtOnceWithoutSaving) {
+    GameRun run;
+    run.atDeath = [&] { run.host.Schedule(CloseAt(run.deathAt + 800)); };
+    const RunResult r = run.Go(60000);
+    EXPECT_TRUE(r.ended);
+    EXPECT_TRUE(run.host.Boxes().empty());
+    EXPECT_TRUE(WritesTo(run.host, "Survival").empty());
+    EXPECT_FALSE(run.titleAgain);
+    EXPECT_LT(run.host.Elapsed(), run.deathAt + 1000);
+}
+
+TEST(MiniGameGames, ClosingTheWindowDuringPlayReturnsWithoutAGameOver) {
+    GameRun run;
+    run.frames = 1000000;  // never falls
+    run.then = nullptr;
+    bool played = false;
+    run.atMenu = [&](std::uint64_t t) {
+        run.At(t + 300, kZ);
+        run.host.Schedule(CloseAt(t + 9000));
+    };
+    run.then = [&](const Shot& s) { played = played || IsGameFrame(s); };
+    const RunResult r = run.Run(30000);
+    EXPECT_TRUE(r.ended);
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(run.host.Boxes().empty());
+    EXPECT_EQ(run.host.Records("end"), std::vector<std::string>{"window closed"});
+}
