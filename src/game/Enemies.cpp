@@ -1,6 +1,7 @@
 // The enemies: their values by kind, one frame of movement for each live one, their boxes and what
 // pushes them, contact damage, and drawing with their shadows.
 #include <cmath>
+#include <vector>
 
 #include "game/StoryAction.h"
 #include "platform/gdi/Region.h"
@@ -13,18 +14,52 @@ using plat::Rnd;
 
 namespace {
 
-bool Holds(plat::HRGN region, const plat::POINT& p) {
-    return PtInRegion(region, p.x, p.y) != 0;
+
+// The corners of an enemy's box from its position, as BuildEnemyRegion makes them.
+void PlaceEnemyCorners(std::uint8_t index) {
+    const ActorRecord& e = Enemies[index];
+    Corners& c = EnemyCorners[index];
+    c[0] = {CLng(e.X), CLng(e.Y)};
+    c[1] = {CLng(e.X + e.Width), CLng(e.Y)};
+    c[2] = {CLng(e.X + e.Width), CLng(e.Y + e.Height)};
+    c[3] = {CLng(e.X), CLng(e.Y + e.Height)};
 }
 
 // Enemies are pushed out a tenth of a pixel at a time; the sum is made in double precision and kept
-// as a float, as the position is stored.
-void StepInward(std::uint8_t j, int corner) {
+// as a float, as the position is stored. The enemy's own region is only read by the others, so
+// MoveEnemies makes it again once the pushing of this enemy is over rather than at every tenth of a
+// pixel (a crowded wave takes many thousands of steps a frame).
+// A region that pushes, with its bounds when it is a plain rectangle (every actor's box is), so the
+// many point tests of a crowded wave are two comparisons each; exactly what PtInRegion answers.
+struct Pusher {
+    plat::HRGN region = 0;
+    plat::RECT bounds;
+    bool rectangle = false;
+
+    explicit Pusher(plat::HRGN h = 0) : region(h) { rectangle = plat::GetRectRegionBounds(h, &bounds); }
+    bool Holds(const plat::POINT& p) const {
+        if (rectangle) return p.x >= bounds.left && p.x < bounds.right && p.y >= bounds.top && p.y < bounds.bottom;
+        return PtInRegion(region, p.x, p.y) != 0;
+    }
+};
+
+// Only the corner under test changes its test while it is pushed, so the loop follows that corner
+// alone and places the other three once it is out.
+void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
+    if (!pusher.Holds(EnemyCorners[j][corner])) return;
     ActorRecord& e = Enemies[j];
-    e.X = static_cast<float>(e.X + 0.1 * kInwardStepX[corner]);
-    e.Y = static_cast<float>(e.Y + 0.1 * kInwardStepY[corner]);
-    BuildEnemyRegion(j);
+    const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
+    plat::POINT p;
+    do {
+        e.X = static_cast<float>(e.X + 0.1 * kInwardStepX[corner]);
+        e.Y = static_cast<float>(e.Y + 0.1 * kInwardStepY[corner]);
+        p = {CLng(right ? e.X + e.Width : e.X), CLng(bottom ? e.Y + e.Height : e.Y)};
+    } while (pusher.Holds(p));
+    PlaceEnemyCorners(j);
 }
+
+// The enemies' regions as pushers; an enemy's entry is renewed when its region is made again.
+std::vector<Pusher> g_enemyPushers;
 
 // The chaser heads for a point near the player's top left on a jittering path: each axis gets its own
 // random share of the speed.
@@ -95,14 +130,9 @@ void InitEnemy(ActorRecord& enemy, std::int16_t index) {
 }
 
 void BuildEnemyRegion(std::uint8_t index) {
-    const ActorRecord& e = Enemies[index];
-    Corners& c = EnemyCorners[index];
-    c[0] = {CLng(e.X), CLng(e.Y)};
-    c[1] = {CLng(e.X + e.Width), CLng(e.Y)};
-    c[2] = {CLng(e.X + e.Width), CLng(e.Y + e.Height)};
-    c[3] = {CLng(e.X), CLng(e.Y + e.Height)};
+    PlaceEnemyCorners(index);
     DeleteRegion(EnemyRegions[index]);
-    EnemyRegions[index] = plat::CreatePolygonRgn(c.data(), 4, plat::WINDING);
+    EnemyRegions[index] = plat::CreatePolygonRgn(EnemyCorners[index].data(), 4, plat::WINDING);
 }
 
 void MoveDodger(std::uint8_t index) {
@@ -155,6 +185,10 @@ void MoveDodger(std::uint8_t index) {
 }
 
 void MoveEnemies() {
+    // During one enemy's turn only that enemy moves, so the others' regions stand still; they are
+    // read once here and renewed as each enemy's region is made again below.
+    g_enemyPushers.clear();
+    for (int k = 0; k < EnemyCount; ++k) g_enemyPushers.emplace_back(EnemyRegions[k]);
     for (int jj = 0; jj < EnemyCount; ++jj) {
         const auto j = static_cast<std::uint8_t>(jj);
         if (Enemies[j].Alive == 0) continue;
@@ -175,33 +209,32 @@ void MoveEnemies() {
         }
         e.X += e.VX;
         e.Y += e.VY;
-        BuildEnemyRegion(j);
+        PlaceEnemyCorners(j);
         EightWayCell(VectorAngle(e.VX, e.VY), e.SpriteCol, e.SpriteRow);
 
         // Walls: every wall against every corner.
         for (int i = 0; i < 4; ++i)
-            for (int w = 0; w < WallCount; ++w)
-                while (Holds(WallRegions[w], EnemyCorners[j][i]))
-                    StepInward(j, i);
+            for (int w = 0; w < WallCount; ++w) PushOut(Pusher(WallRegions[w]), j, i);
 
         // The player: a touch hurts (at most once a second, HurtPlayer sees to that) and pushes back.
+        const Pusher player(PlayerRegion);
         for (int i = 0; i < 4; ++i) {
-            if (Holds(PlayerRegion, EnemyCorners[j][i])) {
+            if (player.Holds(EnemyCorners[j][i])) {
                 HurtPlayer(j);
-                while (Holds(PlayerRegion, EnemyCorners[j][i]))
-                    StepInward(j, i);
+                PushOut(player, j, i);
             }
         }
 
         // The other live enemies, as their boxes stand now.
         for (int i = 0; i < 4; ++i) {
             for (int k = 0; k < EnemyCount; ++k) {
-                if (k == j) continue;
-                if (Holds(EnemyRegions[k], EnemyCorners[j][i]) && Enemies[k].Alive != 0)
-                    while (Holds(EnemyRegions[k], EnemyCorners[j][i]))
-                        StepInward(j, i);
+                if (k == j || Enemies[k].Alive == 0) continue;
+                PushOut(g_enemyPushers[static_cast<std::size_t>(k)], j, i);
             }
         }
+        // Its region as the pushing left it, for the enemies that move after it.
+        BuildEnemyRegion(j);
+        g_enemyPushers[j] = Pusher(EnemyRegions[j]);
 
         // Keep it in the field; the box stays unclamped until its next move.
         if (e.X < 0) e.X = 0;

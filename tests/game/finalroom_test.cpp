@@ -108,6 +108,7 @@ TEST_F(FinalRoomTest, OnlyAShotFromTheTargetZoneFacingUpHurtsTheDouble) {
     };
     const Case cases[] = {{4, 4, 1, true}, {4, 3, 1, false}, {4, 4, 3, false}, {0, 0, 1, true}};
     for (const Case& c : cases) {
+        DeleteRoomRegions();  // the last case's double, before its records go
         Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
         ActorRecord& d = AddDouble(170, 20);
         PlacePlayer(30, 120);  // below and to the left, facing down: out of the line of fire

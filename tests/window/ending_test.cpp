@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "game/StoryAction.h"
 #include "platform/host/Host.h"
 #include "platform/runtime/Errors.h"
+#include "platform/runtime/Rnd.h"
 #include "platform/settings/Settings.h"
 #include "support/sim_fixture.h"
 #include "window/frmMain.h"
@@ -181,6 +185,102 @@ class EndingTest : public ::testing::Test {
     bool closed_ = false;
     int secretFrames_ = 0;
 };
+
+// The final room's last frame: the double with little health left, the player below it with Z held, and the
+// fight's first target zone known beforehand.
+class FinalFrameTest : public EndingTest {
+  protected:
+    // Room 12 as the door leaves it, with the double first; returns the zone the loop will choose.
+    std::int16_t EnterRoom(float doubleX, std::int16_t doubleHealth) {
+        ActorRecord d;
+        d.Kind = 3;
+        d.X = doubleX;
+        d.Y = 20;
+        Enemies.push_back(d);
+        EnemyCorners.push_back(Corners{});
+        EnemyRegions.push_back(0);
+        EnemyCount = 1;
+        InitEnemy(Enemies[0], 0);
+        Enemies[0].Health = doubleHealth;
+        Enemies[0].SpriteCol = 1;  // facing up: the player faces down
+        BuildEnemyRegion(0);
+        Player.Attack = 10;
+        Player.Ammo = 5;
+        Player.FireInterval = 700;
+        Player.LastShotTime = static_cast<std::int32_t>(plat::GetTickCount() - 5000);
+        Player.SpriteCol = 3;
+        Player.Facing = 7;
+        FrameWait = 30;
+        // The shot's sound: any short sound will do.
+        std::ifstream menu(folder_.DataFile("menu.wav"), std::ios::binary);
+        folder_.Write("gun.wav", std::string(std::istreambuf_iterator<char>(menu), {}));
+        GunSound = LoadSoundSet(DataPath("gun.wav"), 7);
+        GunVolume = -500;
+        // The loop's first draw, seen in advance.
+        const std::uint32_t state = plat::RndState();
+        const std::int16_t zone = static_cast<std::int16_t>(std::floor(5.0 * plat::Rnd() + 1));
+        plat::SetRndState(state);
+        return zone;
+    }
+    // A frame of the fight was shown: the room with the double drawn in it (the ending's first
+    // frames show the room without it).
+    bool FightShown() const { return fightFrames_ > 0; }
+    void WatchFightFrames() {
+        auto restart = host_.onFrame;
+        host_.keepBackBuffers = true;
+        host_.onFrame = [this, restart](const Shot& s) {
+            const int x = static_cast<int>(Enemies.empty() ? 0 : Enemies[0].X);
+            if (CountIn(s, 0, 0, 300, 10, 0x404040) == 3000 &&
+                CountIn(s, x, 20, x + 42, 60, 0x404040) < 42 * 40)
+                ++fightFrames_;
+            restart(s);
+        };
+    }
+    int fightFrames_ = 0;
+};
+
+TEST_F(FinalFrameTest, TheDoublesDeathLeadsToTheEndingAndItsFrameIsNotShown) {
+    // The zone centres: where the loop's own zone test agrees with the band.
+    const float centre[6] = {0, 55, 95, 140, 180, 235};
+    MirrorZone = 0;
+    const std::int16_t zone = EnterRoom(0, 10);
+    Enemies[0].X = centre[zone];
+    BuildEnemyRegion(0);
+    MirrorZone = zone;  // as the previous frame left it
+    Player.X = 20, Player.Y = 150;
+    BuildPlayerRegion();
+    StartedAgo(725400, false);
+    host_.KeyDown('Z');
+    host_.KeyDown('X');
+    host_.CancelInputBox();
+    WatchFightFrames();
+    FinalRoomLoop();
+    EXPECT_LE(Enemies.empty() ? 0 : Enemies[0].Health, 0);
+    EXPECT_TRUE(restarted_);
+    EXPECT_FALSE(FightShown());
+    ASSERT_FALSE(Writes().empty());
+    EXPECT_EQ(Writes()[0], "write setting/clearQR=True");
+}
+
+TEST_F(FinalFrameTest, AReboundThatKillsThePlayerEndsTheGameInAFrameThatIsNotShown) {
+    const std::int16_t zone = EnterRoom(150, 10);
+    MirrorZone = zone;
+    // Straight below it, facing up: the shot comes back.
+    Player.X = 150, Player.Y = 150;
+    Player.Facing = 6;
+    Player.SpriteCol = 1;
+    Player.Health = 10;
+    BuildPlayerRegion();
+    StartedAgo(1000, false);
+    host_.KeyDown('Z');
+    host_.KeyDown('X');  // cuts the "GAME OVER" fade short
+    WatchFightFrames();
+    FinalRoomLoop();
+    EXPECT_EQ(Player.Health, 0);
+    EXPECT_TRUE(restarted_);
+    EXPECT_FALSE(FightShown());
+    EXPECT_TRUE(Writes().empty());  // game over: no clear
+}
 
 TEST_F(EndingTest, AFirstClearWithTheSampleTakesFirstPlaceAndRestartsAtTheTitle) {
     StartedAgo(725400, true);

@@ -184,3 +184,34 @@ TEST(MiniGameGames, ClosingTheWindowDuringPlayReturnsWithoutAGameOver) {
     EXPECT_TRUE(run.host.Boxes().empty());
     EXPECT_EQ(run.host.Records("end"), std::vector<std::string>{"window closed"});
 }
+
+TEST(MiniGameGames, AStartThatCannotReadItsFilesOrTheWaitIsReported) {
+    const struct {
+        const char* what;
+        const char* wait;
+        const char* survivalDat;  // nullptr: no file
+        const char* message;
+    } cases[] = {
+        {"no introduction", "30", nullptr, "ファイルが見つかりません　"},
+        {"three fields", "30", "a\r\nb\r\nc\r\n", "予期せぬエラーが発生しました　62"},
+        {"a wait that is no number", "fast", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n",
+         "予期せぬエラーが発生しました　13"},
+        {"a wait of 0", "0", "\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n",
+         "予期せぬエラーが発生しました　11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameRun run(c.wait);
+        if (c.survivalDat)
+            run.folder.Write("survival.dat", c.survivalDat);
+        else
+            run.folder.Remove("survival.dat");
+        run.host.AnswerMsgBox(true);
+        const RunResult r = run.Go(20000);
+        EXPECT_TRUE(r.ended);
+        ASSERT_EQ(run.host.Boxes().size(), 1u);
+        EXPECT_EQ(run.host.Boxes()[0].text, c.message);
+        EXPECT_EQ(run.host.Boxes()[0].title, "Error");
+        EXPECT_TRUE(run.gameFrames.empty());
+    }
+}

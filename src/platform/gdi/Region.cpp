@@ -20,6 +20,8 @@ struct Region {
     int fillMode = WINDING;
     // Pixel bounds: only pixels minX <= x < maxX, minY <= y < maxY can be inside.
     std::int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // An axis-aligned rectangle holds exactly the pixels of its bounds (every actor's box is one).
+    bool rectangle = false;
     std::vector<Edge> edges;
 };
 
@@ -36,12 +38,27 @@ struct Table {
     int live = 0;
 };
 
-Table& Regions() {
-    static Table table;
-    return table;
+// At namespace scope rather than a function's static: PtInRegion runs hundreds of thousands of
+// times a frame in the big waves, and nothing makes a region before main.
+Table g_table;
+inline Table& Regions() {
+    return g_table;
 }
 
-Region* Find(HRGN handle) {
+// Four corners joined by edges that are in turn horizontal and vertical.
+bool IsRectangle(const POINT* p, int count) {
+    if (count != 4) return false;
+    bool firstHorizontal = p[0].y == p[1].y;
+    for (int i = 0; i < 4; ++i) {
+        const POINT& a = p[i];
+        const POINT& b = p[(i + 1) % 4];
+        bool horizontal = (i % 2 == 0) == firstHorizontal;
+        if (horizontal ? a.y != b.y : a.x != b.x) return false;
+    }
+    return true;
+}
+
+inline Region* Find(HRGN handle) {
     if (handle <= 0) return nullptr;
     auto h = static_cast<std::uint32_t>(handle);
     std::uint32_t index = (h & kIndexMask) - 1;
@@ -85,6 +102,7 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
     }
     r.minX = static_cast<std::int32_t>(minX), r.maxX = static_cast<std::int32_t>(maxX);
     r.minY = static_cast<std::int32_t>(minY), r.maxY = static_cast<std::int32_t>(maxY);
+    r.rectangle = IsRectangle(points, count);
     ++t.live;
     return static_cast<HRGN>((r.generation << kIndexBits) | (index + 1));
 }
@@ -93,6 +111,7 @@ int PtInRegion(HRGN region, int x, int y) {
     const Region* r = Find(region);
     if (r == nullptr) return 0;
     if (x < r->minX || x >= r->maxX || y < r->minY || y >= r->maxY) return 0;
+    if (r->rectangle) return 1;
     const std::int64_t px = 2 * static_cast<std::int64_t>(x) + 1, py = 2 * static_cast<std::int64_t>(y) + 1;
     int winding = 0, crossings = 0;
     for (const Edge& e : r->edges) {
@@ -109,6 +128,13 @@ int PtInRegion(HRGN region, int x, int y) {
     }
     bool inside = r->fillMode == WINDING ? winding != 0 : (crossings & 1) != 0;
     return inside ? 1 : 0;
+}
+
+bool GetRectRegionBounds(HRGN region, RECT* bounds) {
+    const Region* r = Find(region);
+    if (r == nullptr || !r->rectangle || bounds == nullptr) return false;
+    *bounds = {r->minX, r->minY, r->maxX, r->maxY};
+    return true;
 }
 
 int DeleteObject(HRGN region) {

@@ -32,6 +32,10 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 // Non-zero when pixel (x, y) lies in the region; 0 when not, and for 0 or a handle that is no live
 // region.
 int PtInRegion(HRGN region, int x, int y);
+// When the region is an axis-aligned rectangle, its bounds: PtInRegion then holds exactly for
+// left <= x < right and top <= y < bottom, which a caller testing many points may check itself.
+// False for any other region and for a handle that is no region.
+bool GetRectRegionBounds(HRGN region, RECT* bounds);
 
 // Deletes a region. Non-zero on success; 0 for 0, for a handle already deleted or never made. A
 // deleted handle is not handed out again soon, so a stale handle does not reach a newer region.

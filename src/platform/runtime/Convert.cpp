@@ -13,43 +13,11 @@
 
 namespace plat {
 
-double RoundHalfEven(double v) {
-    if (!std::isfinite(v)) return v;
-    double f = std::floor(v);
-    double rest = v - f;  // exact: f and v are within 1 of each other
-    if (rest < 0.5) return f;
-    if (rest > 0.5) return f + 1.0;
-    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
-}
-
 double Int(double v) {
     return std::floor(v);
 }
 double Fix(double v) {
     return std::trunc(v);
-}
-
-namespace {
-// Rounds and checks the range; the range test is done on the double so nothing out of range is
-// ever cast.
-template <class T>
-T RoundTo(double v) {
-    double r = RoundHalfEven(v);
-    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
-          r <= static_cast<double>(std::numeric_limits<T>::max())))
-        Raise(err::Overflow);
-    return static_cast<T>(r);
-}
-}  // namespace
-
-std::uint8_t CByte(double v) {
-    return RoundTo<std::uint8_t>(v);
-}
-std::int16_t CInt(double v) {
-    return RoundTo<std::int16_t>(v);
-}
-std::int32_t CLng(double v) {
-    return RoundTo<std::int32_t>(v);
 }
 
 float CSng(double v) {

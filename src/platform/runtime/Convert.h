@@ -6,10 +6,14 @@
 // number is error 13 (type mismatch). Flags are 16-bit: -1 true, 0 false, any non-zero counts as true.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <limits>
 #include <string_view>
+
+#include "platform/runtime/Errors.h"
 
 namespace plat {
 
@@ -24,16 +28,42 @@ constexpr bool IsTrue(Flag f) {
 }
 
 // ---- rounding and truncation ----
-// Nearest whole number, halves to even. NaN and infinities come back unchanged.
-double RoundHalfEven(double v);
+// Nearest whole number, halves to even. NaN and infinities come back unchanged. The default
+// floating-point rounding mode rounds to nearest with ties to even, which is exactly this rule.
+inline double RoundHalfEven(double v) {
+    // Below 2^51, adding and taking away 1.5 * 2^52 leaves the nearest whole number with ties to
+    // even (the default rounding mode), without a library call; above it a double is whole already
+    // or nearly so. copysign keeps the sign of a zero as nearbyint would.
+    constexpr double kMagic = 6755399441055744.0;
+    if (std::fabs(v) < 2251799813685248.0) return std::copysign((v + kMagic) - kMagic, v);
+    return std::nearbyint(v);
+}
 // Int: the largest whole number not above v (Int(-2.5) = -3). Fix: toward zero (Fix(-2.5) = -2).
 double Int(double v);
 double Fix(double v);
 
 // ---- numbers to numbers (round half to even, overflow is error 6) ----
-std::uint8_t CByte(double v);
-std::int16_t CInt(double v);
-std::int32_t CLng(double v);
+// Inline: the game rounds box corners millions of times a second in the crowded mini-game waves.
+namespace detail {
+template <class T>
+inline T RoundTo(double v) {
+    const double r = RoundHalfEven(v);
+    // The range test is made on the double, so nothing out of range is ever cast (NaN fails it too).
+    if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          r <= static_cast<double>(std::numeric_limits<T>::max())))
+        Raise(err::Overflow);
+    return static_cast<T>(r);
+}
+}  // namespace detail
+inline std::uint8_t CByte(double v) {
+    return detail::RoundTo<std::uint8_t>(v);
+}
+inline std::int16_t CInt(double v) {
+    return detail::RoundTo<std::int16_t>(v);
+}
+inline std::int32_t CLng(double v) {
+    return detail::RoundTo<std::int32_t>(v);
+}
 float CSng(double v);  // beyond the float range: error 6
 double CDbl(double v);
 
