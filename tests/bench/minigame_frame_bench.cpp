@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_game.h"
 #include "game/MiniGames.h"
 #include "game/StoryAction.h"
 #include "platform/host/SimHost.h"
@@ -18,46 +19,10 @@
 
 namespace {
 
-void WriteWav(const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t samples = 800;
-    out << "RIFF";
-    u32(36 + samples);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
-    out << "data";
-    u32(samples);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        out.put(static_cast<char>(0x80));
-}
-
-class LargestWave {
+class LargestWave : public BenchGame {
   public:
-    LargestWave(bool absurd, int level) : absurd_(absurd), level_(static_cast<std::uint8_t>(level)) {
-        dir_ = std::filesystem::temp_directory_path() / ("zq-bench-mini-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_ / "data");
-        WriteWav(dir_ / "data" / "dm.wav");
-        plat::ResetPlatformState();
-        host_.SetProgramDir(dir_.string());
-        host_.SetAudioFollowsClock(false);
-        plat::SetHost(&host_);
-
-        ResetModuleState();
-        frmMain.Show();
-        InitDirectDraw(frmMain.picMain.hWnd(), 300, 200, 0, 8);
-        InitDirectSound(frmMain.hWnd(), 1);
-        auto sheet = [](const char* name) {
-            return CreateSurfaceFromBitmap(plat::LoadBuiltInPicture(name).Handle(), 0);
-        };
-        ItemSheetSurface = sheet("imgItem.png");
-        PlayerSheetSurface = sheet("imgChr.png");
-        EnemySheetSurface = sheet("imgEnemy.png");
-        BackgroundSurface = CreateOffscreenSurface(300, 200, 0);
-        FillSurface(BackgroundSurface, ColorToPixel(0x406080));
-        DamageSound = LoadSoundSet(DataPath("dm.wav"), 2);
+    LargestWave(bool absurd, int level)
+        : BenchGame("mini"), absurd_(absurd), level_(static_cast<std::uint8_t>(level)) {
         BackBuffer.SetForeColor(0xFFFFFF);
         BackBuffer.SetFont(frmMain.picMain.Font());
 
@@ -70,16 +35,6 @@ class LargestWave {
         Player.SpeedX = Player.SpeedY = 5;
         Player.Attack = 10;
         Reset();
-    }
-    ~LargestWave() {
-        DeleteRoomRegions();
-        ReleaseDirectX();
-        ResetModuleState();
-        frmMain.Reset();
-        plat::ResetPlatformState();
-        plat::SetHost(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // A fresh wave along the top edge, the player back at the start walking right and up.
@@ -94,16 +49,13 @@ class LargestWave {
             SpawnSurvivalLevel();
         Player.Health = 30000;
         Player.X = 18, Player.Y = 156;
-        host_.KeyDown(plat::vk::Right);
-        host_.KeyDown(plat::vk::Up);
+        Host().KeyDown(plat::vk::Right);
+        Host().KeyDown(plat::vk::Up);
     }
-    plat::SimHost& Host() { return host_; }
 
   private:
     bool absurd_;
     std::uint8_t level_;
-    plat::SimHost host_;
-    std::filesystem::path dir_;
 };
 
 template <class Frame>
