@@ -15,6 +15,7 @@
 #include "platform/runtime/System.h"
 #include "room_fixture.h"
 #include "sound/Dx7DSndSupport.h"
+#include "support/silent_wav.h"
 
 namespace {
 
@@ -206,31 +207,10 @@ TEST_F(ServicesTest, ClosingTheWindowWhileMinimizedEndsThePause) {
     EXPECT_TRUE(ended);
 }
 
-void WriteWav(const std::string& path) {
-    // 8-bit mono 22050 Hz, 100 samples of silence.
-    const std::uint32_t samples = 100;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + samples);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(22050);
-    u32(22050);
-    u16(1);
-    u16(8);
-    out.write("data", 4);
-    u32(samples);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        out.put(static_cast<char>(0x80));
-}
 
 TEST_F(ServicesTest, ReleaseDirectXReleasesTheSixSetsDirectDrawAndDirectSound) {
     ASSERT_NE(InitDirectSound(frmMain.hWnd(), 1), 0);
-    WriteWav(DataFile("s.wav").string());
+    zqtest::WriteSilentWav(DataFile("s.wav"));
     SoundSet* sets[] = {&MenuSound,   &AmbientBangSound,   &GunSound,
                         &DamageSound, &AmbientCrash1Sound, &AmbientCrash2Sound};
     for (SoundSet* set : sets)
