@@ -14,7 +14,6 @@ using plat::Rnd;
 
 namespace {
 
-
 // The corners of an enemy's box from its position, as BuildEnemyRegion makes them.
 void PlaceEnemyCorners(std::uint8_t index) {
     const ActorRecord& e = Enemies[index];
@@ -38,15 +37,15 @@ struct Pusher {
 
     explicit Pusher(plat::HRGN h = 0) : region(h) { rectangle = plat::GetRectRegionBounds(h, &bounds); }
     bool Holds(const plat::POINT& p) const {
-        if (rectangle) return p.x >= bounds.left && p.x < bounds.right && p.y >= bounds.top && p.y < bounds.bottom;
+        if (rectangle)
+            return p.x >= bounds.left && p.x < bounds.right && p.y >= bounds.top && p.y < bounds.bottom;
         return PtInRegion(region, p.x, p.y) != 0;
     }
 };
 
 // Only the corner under test changes its test while it is pushed, so the loop follows that corner
-// alone and places the other three once it is out.
-void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
-    if (!pusher.Holds(EnemyCorners[j][corner])) return;
+// alone and places the other three once it is out. Called once the corner is known to be inside.
+void StepOut(const Pusher& pusher, std::uint8_t j, int corner) {
     ActorRecord& e = Enemies[j];
     const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
     plat::POINT p;
@@ -56,6 +55,11 @@ void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
         p = {CLng(right ? e.X + e.Width : e.X), CLng(bottom ? e.Y + e.Height : e.Y)};
     } while (pusher.Holds(p));
     PlaceEnemyCorners(j);
+}
+
+// The test stays inline: in a crowded wave nearly every one of the many corner-box pairs misses.
+inline void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
+    if (pusher.Holds(EnemyCorners[j][corner])) StepOut(pusher, j, corner);
 }
 
 // The enemies' regions as pushers; an enemy's entry is renewed when its region is made again.
@@ -188,7 +192,8 @@ void MoveEnemies() {
     // During one enemy's turn only that enemy moves, so the others' regions stand still; they are
     // read once here and renewed as each enemy's region is made again below.
     g_enemyPushers.clear();
-    for (int k = 0; k < EnemyCount; ++k) g_enemyPushers.emplace_back(EnemyRegions[k]);
+    for (int k = 0; k < EnemyCount; ++k)
+        g_enemyPushers.emplace_back(EnemyRegions[k]);
     for (int jj = 0; jj < EnemyCount; ++jj) {
         const auto j = static_cast<std::uint8_t>(jj);
         if (Enemies[j].Alive == 0) continue;
@@ -214,7 +219,8 @@ void MoveEnemies() {
 
         // Walls: every wall against every corner.
         for (int i = 0; i < 4; ++i)
-            for (int w = 0; w < WallCount; ++w) PushOut(Pusher(WallRegions[w]), j, i);
+            for (int w = 0; w < WallCount; ++w)
+                PushOut(Pusher(WallRegions[w]), j, i);
 
         // The player: a touch hurts (at most once a second, HurtPlayer sees to that) and pushes back.
         const Pusher player(PlayerRegion);
