@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 
 #include "platform/runtime/Errors.h"
 #include "platform/settings/Settings.h"
+#include "support/paths.h"
 #include "support/sim_fixture.h"
 
 using namespace plat;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -137,12 +140,111 @@ TEST_F(SettingsTest, DeletingWhatIsNotThereDoesNothing) {
     EXPECT_EQ(store.Get("ZorvekQR", "Survival", "1st"), "3");
 }
 
-TEST_F(SettingsTest, ADamagedFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
+TEST_F(SettingsTest, FilesWrittenBeforeReadAsTheyWereAlsoWithAByteOrderMarkOrCrlf) {
+    // A file as the store wrote it before, every value kind of the game in it.
+    const std::string before =
+        ReadAll(zqtest::SourceDir() + "/tests/platform/fixtures/settings/written-before.ini");
+    ASSERT_FALSE(before.empty());
+    std::string crlf;
+    for (char c : before)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::pair<const char*, std::string> values[] = {
+        {"setting/clearQR", "True"},
+        {"setting/command", "False"},
+        {"Settings/Wait", "30"},
+        {"ranking/Num1", "謎のギタリスト"},
+        {"ranking/Num2", "  blanks  "},
+        {"ranking/Num3", "二行\nの名前\\n=[x]"},
+        {"ranking/Num3num", "79200"},
+        {"Survival/1stN", "tab\there\r\x01"},
+        {"Absurd/1stN", "\xFF\xFE not UTF-8 #;"},
+    };
+    for (const std::string& bytes : {before, "\xEF\xBB\xBF" + before, crlf}) {
+        WriteAll(path_, bytes);
+        SettingsStore store(path_);
+        auto check = [&](const char* when) {
+            for (const auto& [name, value] : values) {
+                const std::string n = name;
+                const auto slash = n.find('/');
+                EXPECT_EQ(store.Get("ZorvekQR", n.substr(0, slash), n.substr(slash + 1), "?"), value)
+                    << name << " " << when;
+            }
+            EXPECT_EQ(store.Get("Other App", "Odd/Section", "Key=With[Brackets]"), "other") << when;
+        };
+        check("as read");
+        store.Save("ZorvekQR", "Settings", "Wait", "30");  // written back whole
+        check("after a write");
+        EXPECT_FALSE(fs::exists(path_ + ".damaged")) << "nothing was lost, so nothing is kept aside";
+    }
+    EXPECT_EQ(ReadAll(path_), before) << "written back as the store always wrote it";
+}
+
+TEST_F(SettingsTest, UnreadableLinesAreSkippedAndTheFileKeptAsideOnTheNextWrite) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::pair<std::string, std::string>> kept;  // section/key and value
+        std::vector<std::string> lost;                          // section/key
+    };
+    const std::string ranking = "[zorvekqr/ranking]\nnum1=A\nnum1num=612\n";
+    const Case cases[] = {
+        {"a line without '='",
+         "[zorvekqr/setting]\nclearqr=True\nthis line has no equals sign\n" + ranking,
+         {{"setting/clearQR", "True"}, {"ranking/Num1", "A"}},
+         {}},
+        {"a byte-order mark and a key before any group",
+         "\xEF\xBB\xBFWait=10\n[zorvekqr/setting]\nclearqr=True\n" + ranking,
+         {{"setting/clearQR", "True"}, {"ranking/Num1num", "612"}},
+         {"Settings/Wait"}},
+        {"a group line that cannot be read takes its keys with it",
+         "[zorvekqr/setting]\nclearqr=True\n[zorvekqr/settings\nwait=10\n" + ranking,
+         {{"setting/clearQR", "True"}, {"ranking/Num1", "A"}},
+         {"Settings/Wait"}},
+        {"a NUL byte, an empty key and stray bytes",
+         "[zorvekqr/setting]\nclearqr=True\ncommand\0=True\n =x\n\xFF\xFE\n"s + ranking,
+         {{"setting/clearQR", "True"}, {"ranking/Num1", "A"}},
+         {"setting/command"}},
+        {"hand edits: blanks, case, comments and a repeated key",
+         "# mine\n  [ZorvekQR/Settings]  \n WAIT = 20\n# note\nwait=25\nstray\n",
+         {{"Settings/Wait", "25"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path_, c.bytes);
+        SettingsStore store(path_);
+        auto check = [&](const SettingsStore& s) {
+            for (const auto& [name, value] : c.kept) {
+                const auto slash = name.find('/');
+                EXPECT_EQ(s.Get("ZorvekQR", name.substr(0, slash), name.substr(slash + 1), "gone"), value)
+                    << name;
+            }
+            for (const std::string& name : c.lost) {
+                const auto slash = name.find('/');
+                EXPECT_EQ(s.Get("ZorvekQR", name.substr(0, slash), name.substr(slash + 1), "gone"), "gone")
+                    << name;
+            }
+        };
+        check(store);
+        EXPECT_FALSE(fs::exists(path_ + ".damaged")) << "reading changes nothing";
+        store.Save("ZorvekQR", "Absurd", "1st", "4");
+        check(store);
+        EXPECT_EQ(store.Get("ZorvekQR", "Absurd", "1st"), "4");
+        EXPECT_EQ(ReadAll(path_ + ".damaged"), c.bytes);
+        // The file written in its place is sound: the next write leaves the kept copy alone.
+        store.Save("ZorvekQR", "Absurd", "1st", "5");
+        EXPECT_EQ(ReadAll(path_ + ".damaged"), c.bytes);
+        check(SettingsStore(path_));
+        fs::remove(path_);
+        fs::remove(path_ + ".damaged");
+    }
+}
+
+TEST_F(SettingsTest, AFileWithNothingReadableReadsAsEmpty) {
     const std::string garbage[] = {
-        std::string("\xFF\xFE\x00garbage\n", 11),
+        "\xFF\xFE\0garbage\n"s,
         "no group line\nWait=30\n",
-        "[ZorvekQR/Settings]\nthis line has no equals sign\n",
-        "[unclosed group\n",
+        "[unclosed group\nwait=30\n",
     };
     for (const std::string& bytes : garbage) {
         WriteAll(path_, bytes);
@@ -151,15 +253,71 @@ TEST_F(SettingsTest, ADamagedFileReadsAsEmptyAndIsKeptAsideOnTheNextWrite) {
         store.Save("ZorvekQR", "Settings", "Wait", "40");
         EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait", "30"), "40");
         EXPECT_EQ(ReadAll(path_ + ".damaged"), bytes);
-        // The file written in its place is sound: a second write leaves the damaged copy alone.
-        store.Save("ZorvekQR", "Settings", "Wait", "50");
-        EXPECT_EQ(ReadAll(path_ + ".damaged"), bytes);
         fs::remove(path_);
         fs::remove(path_ + ".damaged");
     }
 }
 
-TEST_F(SettingsTest, WritesReplaceTheFileWholeAndReportFailure) {
+TEST_F(SettingsTest, AChangeOnDiskIsSeenByTheNextRead) {
+    SettingsStore store(path_);
+    store.Save("ZorvekQR", "Settings", "Wait", "10");
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait"), "10");
+    // Another program's edits, each right after our last read: in place with the same length, a new
+    // file renamed over it, a longer one, and none at all.
+    const std::string group = "[zorvekqr/settings]\nwait=";
+    WriteAll(path_, group + "20\n");
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait"), "20");
+    WriteAll(path_, group + "30\n");
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait"), "30");
+    WriteAll(path_ + ".new", group + "40\n");
+    fs::rename(path_ + ".new", path_);
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait"), "40");
+    WriteAll(path_, group + "50\n[zorvekqr/setting]\nclearqr=True\n");
+    EXPECT_EQ(SettingsStore(path_).Get("ZorvekQR", "setting", "clearQR"), "True");
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait"), "50");
+    fs::remove(path_);
+    EXPECT_EQ(store.Get("ZorvekQR", "Settings", "Wait", "none"), "none");
+    // A write starts from what is on disk now, not from what was read before.
+    WriteAll(path_, group + "20\n");
+    store.Save("ZorvekQR", "setting", "command", "True");
+    EXPECT_EQ(SettingsStore(path_).Get("ZorvekQR", "Settings", "Wait"), "20");
+}
+
+TEST_F(SettingsTest, AWriteRemovesTheNewFilesThatKilledWritersLeft) {
+    // A process that has ended, for a writer that was killed.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child), self = std::to_string(::getpid());
+    const fs::path dir = fs::path(path_).parent_path();
+    const std::vector<std::string> stale = {"settings.ini.tmp-" + dead + "-aB3xYz",
+                                            "settings.ini.tmp-" + self + "-Q1w2E3"};
+    const std::vector<std::string> others = {
+        "settings.ini.tmp-1-aB3xYz",             // a writer that still runs
+        "settings.ini.tmp-" + dead + "-aB3xY",   // not the pattern
+        "settings.ini.tmp-" + dead + "-aB3x.z",  //
+        "settings.ini.tmp--aB3xYz",              //
+        "settings.ini.backup",                   // the player's own
+        "settings.ini.aB3xYz",                   //
+        "other.ini.tmp-" + dead + "-aB3xYz",     // another file's
+    };
+    for (const auto* names : {&stale, &others})
+        for (const std::string& n : *names)
+            WriteAll(dir / n, std::string(1000, 'x'));
+    SettingsStore store(path_);
+    store.Save("ZorvekQR", "Settings", "Wait", "30");
+    for (const std::string& n : stale)
+        EXPECT_FALSE(fs::exists(dir / n)) << n;
+    for (const std::string& n : others)
+        EXPECT_TRUE(fs::exists(dir / n)) << n;
+    int ours = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        ours += e.path().filename().string().starts_with("settings.ini.tmp-" + self);
+    EXPECT_EQ(ours, 0) << "our own write leaves no new file behind";
+}
+
+TEST_F(SettingsTest, WritesReplaceTheFileWholeAndAFailureSaysWhy) {
     SettingsStore store(path_);
     store.Save("ZorvekQR", "Settings", "Wait", "30");
     store.Save("ZorvekQR", "ranking", "Num1", "x");
@@ -171,16 +329,27 @@ TEST_F(SettingsTest, WritesReplaceTheFileWholeAndReportFailure) {
     }
     EXPECT_EQ(files, 1);
 
-    // A store whose folder cannot be made (a file stands in its way) fails loudly, not silently.
+    // A folder that cannot be made (a file stands in its way), and a file whose new copy cannot be
+    // made: each write fails loudly, saying where and why.
     WriteAll(dir_ / "blocker", "x");
-    SettingsStore blocked((dir_ / "blocker" / "settings.ini").string());
-    try {
-        blocked.Save("ZorvekQR", "Settings", "Wait", "30");
-        ADD_FAILURE() << "the write should have failed";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number(), err::Internal);
+    const std::pair<std::string, std::string> failures[] = {
+        {(dir_ / "blocker" / "settings.ini").string(), "Not a directory"},
+        {(dir_ / (std::string(300, 'n') + ".ini")).string(), "File name too long"},
+    };
+    for (const auto& [path, why] : failures) {
+        SettingsStore failing(path);
+        ::testing::internal::CaptureStderr();
+        try {
+            failing.Save("ZorvekQR", "Settings", "Wait", "10");
+            ADD_FAILURE() << "the write should have failed: " << path;
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number(), err::Internal);
+            EXPECT_NE(std::string(e.what()).find(path + ": " + why), std::string::npos) << e.what();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(path + ": " + why), std::string::npos) << said;
+        EXPECT_EQ(failing.Get("ZorvekQR", "Settings", "Wait", "30"), "30");
     }
-    EXPECT_EQ(blocked.Get("ZorvekQR", "Settings", "Wait", "30"), "30");
 }
 
 // The program's own store lives in the host's settings folder, and the host hears of every change.

@@ -6,10 +6,20 @@
 // case, as the store of the original platform did.
 //
 // Values keep whatever they hold (line ends, '=', '[', quotes, blanks at either end, Japanese).
-// Every write replaces the file at once (a new file renamed over the old one), so a crash or a full
-// disk leaves the old settings or the new ones. A file that cannot be read as settings counts as
-// empty and is kept aside as settings.ini.damaged when the next write replaces it. A write that
-// cannot be made is error 5; deleting what is not there does nothing.
+//
+// Reading takes what can be read: a UTF-8 byte-order mark is skipped, a line that is neither a group,
+// a key=value pair nor a comment is left out (and so is every key under a group line that cannot be
+// read), and every other line keeps its value. When anything was left out, the file as it was is
+// kept as settings.ini.damaged just before the next write replaces it.
+//
+// The file is read once and again only when it has changed on disk; every store of one path shares
+// what was read.
+//
+// Every write replaces the file at once (a new file, settings.ini.tmp-<pid>-XXXXXX, renamed over the
+// old one), so a crash or a full disk leaves the old settings or the new ones. A writer that was
+// killed leaves its new file behind; the next write removes those of processes that are gone. A
+// write that cannot be made is error 5, named with the path and the system's reason on stderr as
+// well; deleting what is not there does nothing.
 #pragma once
 
 #include <string>
