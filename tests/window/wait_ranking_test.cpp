@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -144,6 +146,24 @@ TEST(WaitScreen, AStoredWaitThatIsNoNumberIsReported) {
     run.Run();
     ASSERT_FALSE(run.host.Boxes().empty());
     EXPECT_EQ(run.host.Boxes().back().text, "予期せぬエラーが発生しました　13");
+}
+
+TEST(WaitScreen, AWaitThatCannotBeStoredIsReportedWithItsReason) {
+    ScreenRun run;
+    // A file where the settings folder should be: the write cannot make it.
+    const std::string blocker = run.host.SettingsDir() + "-blocker";
+    std::ofstream(blocker) << "x";
+    run.host.SetSettingsDir(blocker + "/ZorvekQR");
+    run.toScreen = {kW};
+    run.keys = {'Z'};
+    run.host.AnswerMsgBox(true);
+    ::testing::internal::CaptureStderr();
+    run.Run();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::remove(blocker.c_str());
+    ASSERT_FALSE(run.host.Boxes().empty());
+    EXPECT_EQ(run.host.Boxes().back().text, "予期せぬエラーが発生しました　5");
+    EXPECT_NE(said.find(blocker + "/ZorvekQR/settings.ini: Not a directory"), std::string::npos) << said;
 }
 
 // The ranking: Down to its item, Z.
