@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dsound/AudioDevice.h"
 #include "platform/runtime/Errors.h"
@@ -331,6 +332,34 @@ TEST_F(SoundSetTest, InitAgainReplacesDirectSound) {
     SoundSet s = LoadSoundSet(Flat("h.wav"), 1);
     PlaySoundSet(s);
     EXPECT_NEAR(Level(Pull(441), 0), 10000, 1) << "the new object has the device";
+}
+
+TEST_F(SoundSetTest, SetsMadeBeforeDirectSoundIsMadeAgainStillSound) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"released and made again", [] { ReleaseDirectSound(); }},
+        {"made a second time", [] {}},
+    };
+    for (const auto& [what, before] : ways) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(InitDirectSound(hWnd_, DSSCL_NORMAL), kTrue);
+        SoundSet old = LoadSoundSet(Flat("old.wav", 3000), 1);
+        before();
+        ASSERT_EQ(InitDirectSound(hWnd_, DSSCL_NORMAL), kTrue);
+        SoundSet fresh = LoadSoundSet(Flat("new.wav", 1000), 1);
+        // Heard together, then each alone.
+        PlaySoundSet(old);
+        PlaySoundSet(fresh);
+        EXPECT_NEAR(Level(Pull(441), 0), 4000, 1);
+        StopSoundSet(fresh);
+        EXPECT_NEAR(Level(Pull(441), 1), 3000, 1);
+        StopSoundSet(old);
+        PlaySoundSet(fresh);
+        EXPECT_NEAR(Level(Pull(441), 0), 1000, 1);
+        ReleaseSoundSet(old);
+        ReleaseSoundSet(fresh);
+    }
+    ReleaseDirectSound();
+    EXPECT_FALSE(sim().AudioOpen()) << "the device still closes with its last user";
 }
 
 TEST(SoundSetSetUp, NoAudioDeviceShowsItsMessageOnce) {

@@ -32,6 +32,11 @@ AudioDevice::AudioDevice(int rate, int channels) : mixer_(rate, channels) {}
 std::shared_ptr<AudioDevice> AudioDevice::Open() {
     ForgetOwnerOnReset();
     Host& host = TheHost();
+    // The host has one output. While buffers of an earlier sound object keep its device open, a new
+    // sound object plays on that device too, so the earlier buffers go on sounding beside its own.
+    if (std::shared_ptr<AudioDevice> open = g_current.lock();
+        open && open.get() == g_owner && open->host_ == &host)
+        return open;
     std::shared_ptr<AudioDevice> dev(new AudioDevice(kRate, kChannels));
     if (g_owner) {
         host.CloseAudio();

@@ -1,5 +1,6 @@
-// The host's audio device with our mixer on it. A DirectSound object opens one; its buffers (and the music
-// performance on it) keep it open, so buffers stay valid after the DirectSound object is released.
+// The host's audio device with our mixer on it. The first DirectSound object opens it and later ones share
+// it; the buffers (and the music performance on it) keep it open, so buffers stay valid and audible after
+// their DirectSound object is released or replaced.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,9 @@ class Timer;
 
 class AudioDevice {
   public:
-    // Opens the current host's audio device (44100 Hz stereo S16) with a fresh mixer on it; null when the
-    // host has no usable device. Opening takes the host's device over from any earlier AudioDevice.
+    // The current host's audio device (44100 Hz stereo S16): the one already open on this host, or a newly
+    // opened one with a fresh mixer; null when the host has no usable device. A new one takes the host's
+    // device over from any earlier AudioDevice (one left from another host).
     static std::shared_ptr<AudioDevice> Open();
     // The device that has the host's audio now, or null (the movie player plays its sound on it).
     static std::shared_ptr<AudioDevice> Current();
