@@ -56,7 +56,7 @@ void FrmMain::Reset() {
     SetForeColor(kFormText);
     SetCurrentX(0);
     SetCurrentY(0);
-    Font() = plat::Font{};
+    Font() = plat::kFormFont;  // "ＭＳ Ｐゴシック" 9 pt: the panel's labels and list are laid out for it
 
     picMain.SetBackColor(kBlack);
     picMain.SetForeColor(kWhite);
@@ -66,12 +66,14 @@ void FrmMain::Reset() {
     picMain.SetVisible(true);
 
     lstItem.Clear();
+    lstItem.SetFont(Font());
     lstItem.SetBackColor(kBlack);
     lstItem.SetForeColor(kWhite);
     lstItem.SetVisible(true);
     lstItem.OnDblClick = [] { lstItem_DblClick(); };
 
     for (Label* l : {&Label3, &lblGunLimit, &Label2}) {
+        l->SetFont(Font());
         l->SetBackColor(kBlack);
         l->SetForeColor(kWhite);
         l->SetVisible(true);

@@ -12,6 +12,9 @@
 //   imgBack      5040, 3120  hidden        the current background picture
 //   imgItem      120,  3120  hidden        the built-in item sheet (320 x 137)
 //
+// The labels and the list have the form's font, the 9-point gothic their boxes were sized for
+// (Label2 is 10 pixels tall, Label3 11); picMain has its own, 9.75 pt.
+//
 // The window is 6225 x 3375 twips outside on the title (415 x 225 pixels, client area 409 x 200,
 // which the side panel fills exactly). Its own drawing (health gauge and its value) persists.
 //

@@ -97,6 +97,12 @@ TEST_F(ToolkitTest, ShownFormGivesHostItsClientSizeAndCaption) {
     EXPECT_EQ(sim().ClientWidth(), 409);
     EXPECT_EQ(sim().ClientHeight(), 200);
     EXPECT_EQ(sim().Title(), "ZorvekQR");
+    // Labels and lists take the form's font, a 9-point gothic; the picture box keeps its own.
+    EXPECT_EQ(f.Font(), kFormFont);
+    EXPECT_EQ(f.Font().PixelSize(), 12);
+    EXPECT_EQ(f.label.Font(), kFormFont);
+    EXPECT_EQ(f.list.Font(), kFormFont);
+    EXPECT_DOUBLE_EQ(f.pic.FontSize(), 9.75);
     f.SetHeight(3425);
     f.SetWidth(6250);
     EXPECT_EQ(sim().ClientWidth(), 411);

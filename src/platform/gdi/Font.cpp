@@ -90,18 +90,18 @@ class FontCache {
 
     std::mutex lock;
 
-    std::string FileFor(const std::string& name) {
+    // The font file for a face name, and whether it stands in for a system face.
+    const std::pair<std::string, bool>& FileFor(const std::string& name) {
         auto it = files_.find(name);
-        if (it != files_.end()) return it->second;
-        std::string file = Match(name);
-        files_[name] = file;
-        return file;
+        if (it == files_.end())
+            it = files_.emplace(name, std::make_pair(Match(name), !StandInFamily(name).empty())).first;
+        return it->second;
     }
 
     SizedFace* FaceFor(const Font& font) {
-        const std::string file = FileFor(font.name);
+        const auto [file, standIn] = FileFor(font.name);
         const int px = std::max(1, font.PixelSize());
-        auto key = std::make_pair(file, px);
+        auto key = std::make_tuple(file, px, standIn);
         auto it = faces_.find(key);
         if (it != faces_.end()) return it->second.get();
         auto sized = std::make_unique<SizedFace>();
@@ -109,7 +109,7 @@ class FontCache {
             if (!library_ || FT_New_Face(library_, kFallbackFile, 0, &sized->face) != 0) return nullptr;
         }
         FT_Set_Pixel_Sizes(sized->face, 0, static_cast<FT_UInt>(px));
-        Measure(*sized, px);
+        Measure(*sized, px, standIn);
         SizedFace* raw = sized.get();
         faces_[key] = std::move(sized);
         return raw;
@@ -195,7 +195,7 @@ class FontCache {
         return file;
     }
 
-    static void Measure(SizedFace& f, int px) {
+    static void Measure(SizedFace& f, int px, bool standIn) {
         const double scale = static_cast<double>(px) / f.face->units_per_EM;
         TextMetrics& m = f.metrics;
         if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2))) {
@@ -210,6 +210,13 @@ class FontCache {
             m.averageCharWidth = px / 2;
             f.strikeoutY = -m.ascent / 3;
         }
+        if (standIn) {
+            // The Japanese system faces' cell is the em itself, 220/256 of it above the baseline
+            // (a 9-point face is 12 pixels, 10 of them above). Texts and the controls' boxes were
+            // laid out for it, so a stand-in keeps it: the IPA faces' own cell is a row taller.
+            m.ascent = static_cast<int>(std::lround(px * 220.0 / 256.0));
+            m.descent = px - m.ascent;
+        }
         m.height = m.ascent + m.descent;
         m.internalLeading = std::max(0, m.height - px);
         f.underlineY = std::max(1, static_cast<int>(std::lround(-f.face->underline_position * scale)));
@@ -218,8 +225,8 @@ class FontCache {
     }
 
     FT_Library library_ = nullptr;
-    std::map<std::string, std::string> files_;
-    std::map<std::pair<std::string, int>, std::unique_ptr<SizedFace>> faces_;
+    std::map<std::string, std::pair<std::string, bool>> files_;
+    std::map<std::tuple<std::string, int, bool>, std::unique_ptr<SizedFace>> faces_;
 };
 
 // Next code point of UTF-8 text; broken sequences give U+FFFD and move on by one byte.
@@ -263,7 +270,7 @@ TextMetrics TextRenderer::Metrics(const Font& font) {
 std::string TextRenderer::FontFile(const Font& font) {
     FontCache& cache = FontCache::Get();
     std::lock_guard<std::mutex> g(cache.lock);
-    return cache.FileFor(font.name);
+    return cache.FileFor(font.name).first;
 }
 
 int TextRenderer::Width(std::string_view utf8, const Font& font) {

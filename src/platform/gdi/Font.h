@@ -4,7 +4,8 @@
 // Text is drawn the way TextOut draws with a transparent background: one line, the top-left corner of
 // the first character cell at the pen position, the glyphs' pixels in exactly the colour asked for
 // (no smoothing), nothing behind them, cut to the view. Sizes are points at 96 dots per inch.
-// "ＭＳ Ｐゴシック" and the other Japanese system faces are stood in for by the IPA gothic fonts.
+// "ＭＳ Ｐゴシック" and the other Japanese system faces are stood in for by the IPA gothic fonts, in the
+// system faces' character cell (as tall as the em), so text sits where it sat on those faces.
 #pragma once
 
 #include <cstdint>

@@ -283,6 +283,12 @@ void ListBox::SetTopIndex(int index) {
     Invalidate();
 }
 
+void ListBox::SetFont(const plat::Font& font) {
+    font_ = font;
+    ClampTop();
+    Invalidate();
+}
+
 void ListBox::SetForeColor(COLORREF c) {
     foreColor_ = c;
     Invalidate();
@@ -419,6 +425,10 @@ void Label::SetForeColor(COLORREF c) {
 }
 void Label::SetBackColor(COLORREF c) {
     backColor_ = c;
+    Invalidate();
+}
+void Label::SetFont(const plat::Font& font) {
+    font_ = font;
     Invalidate();
 }
 void Label::SetBorderStyle(int style) {

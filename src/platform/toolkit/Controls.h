@@ -65,6 +65,9 @@ class Control {
     virtual bool Windowed() const { return false; }
     // Mouse input inside Bounds(), in the control's own pixels (relative to Bounds()).
     virtual void OnMouse(int type, int x, int y, int button);
+    // The form's font, which a control placed on it takes (labels and lists; a picture box keeps
+    // the font of its own design).
+    virtual void TakeFormFont(const plat::Font& /*font*/) {}
     // Called when the form loads or unloads the control.
     virtual void Attach(Form* form);
     virtual void Detach();
@@ -209,6 +212,11 @@ class ListBox : public Control {
     // Entries that fit without scrolling.
     int VisibleRows() const;
 
+    // The entries' font (the form's, unless set).
+    const plat::Font& Font() const { return font_; }
+    void SetFont(const plat::Font& font);
+    void TakeFormFont(const plat::Font& font) override { SetFont(font); }
+
     HWND hWnd() const { return hwnd_; }
     void Paint() override;
     bool Windowed() const override { return true; }
@@ -248,6 +256,10 @@ class Label : public Control {
     void SetBackColor(COLORREF c);
     int BorderStyle() const { return border_; }
     void SetBorderStyle(int style);
+    // The caption's font (the form's, unless set).
+    const plat::Font& Font() const { return font_; }
+    void SetFont(const plat::Font& font);
+    void TakeFormFont(const plat::Font& font) override { SetFont(font); }
 
     void Paint() override;
     void Attach(Form* form) override;

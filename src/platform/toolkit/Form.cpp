@@ -25,7 +25,9 @@ bool Inside(const RECT& r, int x, int y) {
 
 }  // namespace
 
-Form::Form(int widthTwips, int heightTwips) : widthTwips_(widthTwips), heightTwips_(heightTwips) {}
+Form::Form(int widthTwips, int heightTwips) : widthTwips_(widthTwips), heightTwips_(heightTwips) {
+    font_ = kFormFont;
+}
 
 // Forms live as long as the program; their windows go with Unload.
 Form::~Form() = default;
@@ -39,6 +41,7 @@ int Form::ClientHeight() const {
 
 void Form::AddControl(Control& control) {
     controls_.push_back(&control);
+    control.TakeFormFont(font_);
     if (loaded_) {
         control.Attach(this);
         RepaintAll();

@@ -17,6 +17,10 @@
 
 namespace plat {
 
+// The font a form has unless its design says otherwise, and so the font of the labels and lists
+// placed on it: the system's 9-point gothic.
+inline const plat::Font kFormFont{.sizePt = 9.0};
+
 class Form : public DrawTarget {
   public:
     // Design outer size in twips.
