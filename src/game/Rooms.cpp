@@ -44,11 +44,28 @@ void LoadRoomPictureFile() {
     BackgroundFromImgBack();
 }
 
-void ReadCorners(SeqFile& file, Corners& corners) {
+// Walls push the player out a pixel at a time and the enemies a tenth of a pixel at a time, so a wall
+// or an enemy far beyond the play area could keep every frame busy for seconds, or for ever once a
+// float position no longer changes by such a step. Their positions are therefore held to 16 bits, as
+// the spots' and the door destinations' are: beyond that a room cannot be played, and its load fails
+// as for any other value out of range (error 6). Doors push nothing and keep their 32 bits.
+std::int32_t ReadWallCoordinate(SeqFile& file) {
+    return file.ReadInt16();
+}
+float ReadEnemyCoordinate(SeqFile& file) {
+    const float v = file.ReadSingle();
+    if (!(v >= -32768.0f && v <= 32767.0f)) Raise(err::Overflow);
+    return v;
+}
+
+void ReadCorners(SeqFile& file, Corners& corners, std::int32_t (*read)(SeqFile&)) {
     for (auto& corner : corners) {
-        corner.x = file.ReadInt32();
-        corner.y = file.ReadInt32();
+        corner.x = read(file);
+        corner.y = read(file);
     }
+}
+std::int32_t ReadDoorCoordinate(SeqFile& file) {
+    return file.ReadInt32();
 }
 
 void ReadRoomFile(SeqFile& file) {
@@ -91,8 +108,8 @@ void ReadRoomFile(SeqFile& file) {
     for (int i = 0; i < EnemyCount; ++i) {
         ActorRecord& enemy = Enemies[i];
         enemy.Kind = file.ReadByte();
-        enemy.X = file.ReadSingle();
-        enemy.Y = file.ReadSingle();
+        enemy.X = ReadEnemyCoordinate(file);
+        enemy.Y = ReadEnemyCoordinate(file);
         InitEnemy(enemy, static_cast<std::int16_t>(i));
     }
 
@@ -115,7 +132,7 @@ void ReadRoomFile(SeqFile& file) {
         DoorRegions.assign(DoorCount, 0);
     }
     for (int i = 0; i < DoorCount; ++i) {
-        ReadCorners(file, DoorCorners[i]);
+        ReadCorners(file, DoorCorners[i], ReadDoorCoordinate);
         // The file gives the door's fields in another order than the record keeps them.
         DoorRecord& door = Doors[i];
         door.Facing = file.ReadByte();
@@ -133,7 +150,7 @@ void ReadRoomFile(SeqFile& file) {
         WallRegions.assign(WallCount, 0);
     }
     for (int i = 0; i < WallCount; ++i)
-        ReadCorners(file, WallCorners[i]);
+        ReadCorners(file, WallCorners[i], ReadWallCoordinate);
     file.Close();
 }
 
