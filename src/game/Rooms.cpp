@@ -44,28 +44,31 @@ void LoadRoomPictureFile() {
     BackgroundFromImgBack();
 }
 
-// Walls push the player out a pixel at a time and the enemies a tenth of a pixel at a time, so a wall
-// or an enemy far beyond the play area could keep every frame busy for seconds, or for ever once a
-// float position no longer changes by such a step. Their positions are therefore held to 16 bits, as
-// the spots' and the door destinations' are: beyond that a room cannot be played, and its load fails
-// as for any other value out of range (error 6). Doors push nothing and keep their 32 bits.
-std::int32_t ReadWallCoordinate(SeqFile& file) {
-    return file.ReadInt16();
-}
-float ReadEnemyCoordinate(SeqFile& file) {
-    const float v = file.ReadSingle();
-    if (!(v >= -32768.0f && v <= 32767.0f)) Raise(err::Overflow);
+// Walls push the player out a pixel at a time and the enemies a tenth of a pixel at a time, and every
+// actor is back inside the 300 x 200 play area after each frame. So a wall reaching far beyond it costs
+// every frame the whole way out (seconds for a wall millions of pixels tall) and never ends once a
+// float position no longer changes by such a step. Walls and enemies must therefore lie within one
+// play area's width and height of it, room enough for any wall that closes off an edge; beyond that
+// the room cannot be played and its load fails as for any other value out of range (error 6). Doors
+// push nothing and keep their full 32 bits.
+struct Reach {
+    double low, high;
+};
+constexpr Reach kReachX{-300, 600}, kReachY{-200, 400};
+
+template <class T>
+T WithinReach(T v, Reach reach) {
+    if (!(v >= reach.low && v <= reach.high)) Raise(err::Overflow);
     return v;
 }
 
-void ReadCorners(SeqFile& file, Corners& corners, std::int32_t (*read)(SeqFile&)) {
+void ReadCorners(SeqFile& file, Corners& corners, bool pushes) {
     for (auto& corner : corners) {
-        corner.x = read(file);
-        corner.y = read(file);
+        corner.x = file.ReadInt32();
+        if (pushes) WithinReach(corner.x, kReachX);
+        corner.y = file.ReadInt32();
+        if (pushes) WithinReach(corner.y, kReachY);
     }
-}
-std::int32_t ReadDoorCoordinate(SeqFile& file) {
-    return file.ReadInt32();
 }
 
 void ReadRoomFile(SeqFile& file) {
@@ -108,8 +111,8 @@ void ReadRoomFile(SeqFile& file) {
     for (int i = 0; i < EnemyCount; ++i) {
         ActorRecord& enemy = Enemies[i];
         enemy.Kind = file.ReadByte();
-        enemy.X = ReadEnemyCoordinate(file);
-        enemy.Y = ReadEnemyCoordinate(file);
+        enemy.X = WithinReach(file.ReadSingle(), kReachX);
+        enemy.Y = WithinReach(file.ReadSingle(), kReachY);
         InitEnemy(enemy, static_cast<std::int16_t>(i));
     }
 
@@ -132,7 +135,7 @@ void ReadRoomFile(SeqFile& file) {
         DoorRegions.assign(DoorCount, 0);
     }
     for (int i = 0; i < DoorCount; ++i) {
-        ReadCorners(file, DoorCorners[i], ReadDoorCoordinate);
+        ReadCorners(file, DoorCorners[i], false);
         // The file gives the door's fields in another order than the record keeps them.
         DoorRecord& door = Doors[i];
         door.Facing = file.ReadByte();
@@ -150,7 +153,7 @@ void ReadRoomFile(SeqFile& file) {
         WallRegions.assign(WallCount, 0);
     }
     for (int i = 0; i < WallCount; ++i)
-        ReadCorners(file, WallCorners[i], ReadWallCoordinate);
+        ReadCorners(file, WallCorners[i], true);
     file.Close();
 }
 
