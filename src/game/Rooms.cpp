@@ -44,10 +44,30 @@ void LoadRoomPictureFile() {
     BackgroundFromImgBack();
 }
 
-void ReadCorners(SeqFile& file, Corners& corners) {
+// Walls push the player out a pixel at a time and the enemies a tenth of a pixel at a time, and every
+// actor is back inside the 300 x 200 play area after each frame. So a wall reaching far beyond it costs
+// every frame the whole way out (seconds for a wall millions of pixels tall) and never ends once a
+// float position no longer changes by such a step. Walls and enemies must therefore lie within one
+// play area's width and height of it, room enough for any wall that closes off an edge; beyond that
+// the room cannot be played and its load fails as for any other value out of range (error 6). Doors
+// push nothing and keep their full 32 bits.
+struct Reach {
+    double low, high;
+};
+constexpr Reach kReachX{-300, 600}, kReachY{-200, 400};
+
+template <class T>
+T WithinReach(T v, Reach reach) {
+    if (!(v >= reach.low && v <= reach.high)) Raise(err::Overflow);
+    return v;
+}
+
+void ReadCorners(SeqFile& file, Corners& corners, bool pushes) {
     for (auto& corner : corners) {
         corner.x = file.ReadInt32();
+        if (pushes) WithinReach(corner.x, kReachX);
         corner.y = file.ReadInt32();
+        if (pushes) WithinReach(corner.y, kReachY);
     }
 }
 
@@ -91,8 +111,8 @@ void ReadRoomFile(SeqFile& file) {
     for (int i = 0; i < EnemyCount; ++i) {
         ActorRecord& enemy = Enemies[i];
         enemy.Kind = file.ReadByte();
-        enemy.X = file.ReadSingle();
-        enemy.Y = file.ReadSingle();
+        enemy.X = WithinReach(file.ReadSingle(), kReachX);
+        enemy.Y = WithinReach(file.ReadSingle(), kReachY);
         InitEnemy(enemy, static_cast<std::int16_t>(i));
     }
 
@@ -115,7 +135,7 @@ void ReadRoomFile(SeqFile& file) {
         DoorRegions.assign(DoorCount, 0);
     }
     for (int i = 0; i < DoorCount; ++i) {
-        ReadCorners(file, DoorCorners[i]);
+        ReadCorners(file, DoorCorners[i], false);
         // The file gives the door's fields in another order than the record keeps them.
         DoorRecord& door = Doors[i];
         door.Facing = file.ReadByte();
@@ -133,7 +153,7 @@ void ReadRoomFile(SeqFile& file) {
         WallRegions.assign(WallCount, 0);
     }
     for (int i = 0; i < WallCount; ++i)
-        ReadCorners(file, WallCorners[i]);
+        ReadCorners(file, WallCorners[i], true);
     file.Close();
 }
 

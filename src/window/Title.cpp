@@ -98,16 +98,18 @@ void FrmMain::TitleLoop() {
         }
         // Both keys of a direction are polled (each poll clears its key's press), and Up and Down
         // in the same poll both act: the cursor goes up and back down.
-        const bool up = KeyHit(vk::Up) | KeyHit(vk::Numpad8);
-        if (up) {
+        const bool arrowUp = KeyHit(vk::Up);
+        const bool padUp = KeyHit(vk::Numpad8);
+        if (arrowUp || padUp) {
             MenuCursor = MenuCursor <= 1 ? 3 : static_cast<std::uint8_t>(MenuCursor - 1);
             idleSince = GetTickCount();
             PlaySoundSet(MenuSound);
             PaintMenu();
             if (!MenuRunning) return;  // closed in PaintMenu's pump: nothing more is drawn or played
         }
-        const bool down = KeyHit(vk::Down) | KeyHit(vk::Numpad2);
-        if (down) {
+        const bool arrowDown = KeyHit(vk::Down);
+        const bool padDown = KeyHit(vk::Numpad2);
+        if (arrowDown || padDown) {
             MenuCursor = MenuCursor >= 3 ? 1 : static_cast<std::uint8_t>(MenuCursor + 1);
             idleSince = GetTickCount();
             PlaySoundSet(MenuSound);

@@ -215,6 +215,23 @@ TEST_F(RoomTest, TwoDigitRoomsReadTheirOwnNames) {
     EXPECT_EQ(WallCorners[0][0].x, 1);
 }
 
+// The play area is 300 x 200; walls and enemies may lie up to one play area beyond each of its edges.
+TEST_F(RoomTest, WallsAndEnemiesMayReachOnePlayAreaBeyondItsEdges) {
+    AddRoomFile(3, "edges.std");
+    AddRoomPicture(3);
+    ASSERT_EQ(Load(3), -1);
+    ASSERT_EQ(EnemyCount, 2);
+    EXPECT_EQ(Enemies[0].X, -300.0f);
+    EXPECT_EQ(Enemies[0].Y, 400.0f);
+    EXPECT_EQ(Enemies[1].X, 600.0f);
+    EXPECT_EQ(Enemies[1].Y, -200.0f);
+    ASSERT_EQ(WallCount, 1);
+    EXPECT_EQ(WallCorners[0][0].x, -300);
+    EXPECT_EQ(WallCorners[0][0].y, -200);
+    EXPECT_EQ(WallCorners[0][2].x, 600);
+    EXPECT_EQ(WallCorners[0][2].y, 400);
+}
+
 struct BadRoom {
     const char* what;
     int room;
@@ -223,7 +240,9 @@ struct BadRoom {
     int error;
 };
 
-void PrintTo(const BadRoom& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadRoom& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BadRoomTest : public RoomTest, public ::testing::WithParamInterface<BadRoom> {};
 
@@ -246,6 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRoom{"a door text with an unquoted comma", 3, "unquoted.std", "room.jpg", 13},
                       BadRoom{"a spot position beyond 16 bits", 3, "bigspot.std", "room.jpg", 6},
                       BadRoom{"a door facing beyond a byte", 3, "bigfacing.std", "room.jpg", 6},
+                      BadRoom{"a wall 20 million pixels tall", 3, "bigwall.std", "room.jpg", 6},
+                      BadRoom{"an enemy just beyond reach", 3, "bigenemy.std", "room.jpg", 6},
                       BadRoom{"no room file", 3, nullptr, "room.jpg", 53},
                       BadRoom{"no room picture", 3, "full.std", nullptr, 53},
                       BadRoom{"no picture for a scaled room", 8, "full.std", nullptr, 53},

@@ -17,6 +17,13 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+// "k0", "k1", ...: appended rather than prefixed, which GCC 12 at -O3 takes for an overlapping copy.
+std::string KeyName(int i) {
+    std::string name = "k";
+    return name.append(std::to_string(i));
+}
+
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -78,12 +85,12 @@ TEST_F(SettingsTest, EveryValueRoundTripsThroughTheFile) {
         SettingsStore store(path_);
         int i = 0;
         for (const std::string& v : values)
-            store.Save("ZorvekQR", "names", "k" + std::to_string(i++), v);
+            store.Save("ZorvekQR", "names", KeyName(i++), v);
     }
     SettingsStore again(path_);
     int i = 0;
     for (const std::string& v : values)
-        EXPECT_EQ(again.Get("ZorvekQR", "names", "k" + std::to_string(i++), "?"), v);
+        EXPECT_EQ(again.Get("ZorvekQR", "names", KeyName(i++), "?"), v);
     // The forged line stayed inside its value.
     EXPECT_EQ(again.Get("ZorvekQR", "ranking", "num1", "none"), "none");
 }

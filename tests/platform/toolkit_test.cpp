@@ -296,7 +296,7 @@ TEST_F(ToolkitTest, OverflowingListScrolls) {
     const int rows = l.VisibleRows();
     ASSERT_GE(rows, 3);
     for (int i = 0; i < rows; ++i)
-        l.AddItem("x" + std::to_string(i));
+        l.AddItem(std::string("x").append(std::to_string(i)));  // not "x" + ...: GCC 12's false -Wrestrict
     const RECT b = l.Bounds();
     // No scroll bar yet: the right edge of the entries' area is the list's background.
     EXPECT_EQ(CountColour(f, RECT{b.right - 10, b.top + 4, b.right - 4, b.top + 8}, 0), 24);

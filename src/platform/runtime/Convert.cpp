@@ -172,7 +172,11 @@ std::string FloatText(double v, int precision, bool leadingBlank, bool zeroBefor
     std::string out;
     if (exponent >= precision || exponent < -4) {
         out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        // Appended piece by piece: "." + text makes GCC 12 at -O3 warn of an overlap that cannot happen.
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
         char ex[16];
         std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         out += ex;

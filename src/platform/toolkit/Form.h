@@ -108,7 +108,6 @@ class Form : public DrawTarget {
     HWND hwnd_ = 0;
     bool loaded_ = false;
     bool shown_ = false;
-    bool placed_ = false;
     HDC hdc_ = 0;
     std::shared_ptr<Bitmap> image_;
     std::vector<Control*> controls_;
