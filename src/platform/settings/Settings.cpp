@@ -426,7 +426,12 @@ Cached& Current(const std::string& path) {
     auto it = g_files.find(path);
     if (it != g_files.end() && it->second.sure && it->second.stamp == now) return it->second;
     Cached fresh = ReadFile(path);
-    if (it == g_files.end()) return g_files.emplace(path, std::move(fresh)).first->second;
+    if (it == g_files.end()) {
+        // The program has one settings file; a few more (tests, tools) are kept, not any number.
+        constexpr std::size_t kFilesKept = 8;
+        if (g_files.size() >= kFilesKept) g_files.clear();
+        return g_files.emplace(path, std::move(fresh)).first->second;
+    }
     it->second = std::move(fresh);
     return it->second;
 }
