@@ -56,7 +56,7 @@ constexpr HintLine kHints[5] = {
     {154, " Magnumと入力して下さい｡ "},
 };
 
-// A close releases DirectX in the pump; nothing may draw after it, so the ending stops there.
+// The run-flag test at the head of the ending's loops.
 void EndIfClosed() {
     if (GameRunning == 0) plat::End();
 }
@@ -64,7 +64,6 @@ void EndIfClosed() {
 void Present() {
     PresentSurface(BackBuffer);
     DoEvents();
-    EndIfClosed();
 }
 
 void ShowPicture() {
@@ -143,9 +142,8 @@ bool TypeClosingLines() {
         for (std::size_t n = 1; n <= line.size(); ++n) {
             do {
                 DoEvents();
-                // A close is looked at before X: after it there is nothing left to draw on.
-                if (GameRunning == 0) return false;
                 if (KeyHit('X')) break;
+                if (GameRunning == 0) return false;
             } while (!first && plat::GetTickCount() - lastLetter <= 100);
             first = false;
             lastLetter = plat::GetTickCount();

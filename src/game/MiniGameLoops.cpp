@@ -83,8 +83,6 @@ void NextLevel(Mode mode) {
     pic.SetFontSize(20);
     pic.Print("LEVEL" + CStr(MiniGameLevel));
     DoEvents();
-    // Closed during that pump: DirectX is gone, so the new wave is not set up; the loop returns.
-    if (GameRunning == 0) return;
     Sleep(1000);
 
     // Only the place changes; health, ammunition, weapon, facing and pose carry over.
@@ -176,7 +174,6 @@ bool SurvivalFrame(std::int32_t& phase, std::int32_t black) {
     // The new wave takes over within this frame.
     if (WaveCleared()) {
         NextSurvivalLevel();
-        if (GameRunning == 0) return false;
     }
     KeysMovesAndDrawing(Mode::Survival);
     return Player.Health > 0;
@@ -188,7 +185,6 @@ bool AbsurdFrame(std::int32_t black) {
     DrawLevelText();
     if (WaveCleared()) {
         NextAbsurdLevel();
-        if (GameRunning == 0) return false;
     }
     KeysMovesAndDrawing(Mode::Absurd);
     return Player.Health > 0;

@@ -28,12 +28,9 @@ void BlackOutPicture() {
     BitBlt(frmMain.picMain.hDC(), 0, 0, 300, 200, 0, 0, 0, BLACKNESS);
 }
 
-// PresentSurface, then a pump. A close in that pump has released DirectX: nothing more may be drawn,
-// so the program ends there rather than at the table's next test.
 void PresentAndPump() {
     PresentSurface(BackBuffer);
     DoEvents();
-    if (AppAlive == 0) End();
 }
 
 void GameOver(const std::string& section, bool survival) {
@@ -72,8 +69,6 @@ void GameOver(const std::string& section, bool survival) {
                                                "３位になりました　LEVEL"};
         const std::string name =
             InputBox("名前を入力して下さい。", kTitles[place - 1] + CStr(static_cast<std::int32_t>(level)));
-        // Closed while the box was open: nothing is saved and nothing more is shown.
-        if (AppAlive == 0) End();
         // No name, no entry.
         if (!name.empty()) {
             ranking.Names[static_cast<std::size_t>(place - 1)] = name;
@@ -85,8 +80,6 @@ void GameOver(const std::string& section, bool survival) {
     ranking = ReadLevelRanking(section);
     ShowResultsTable(ranking.Levels[0], ranking.Levels[1], ranking.Levels[2], ranking.Names[0],
                      ranking.Names[1], ranking.Names[2], section);
-    // Left in the same pump that closed the window: there is no title to go back to.
-    if (AppAlive == 0) End();
 
     BlackOutPicture();
     ReleaseDirectX();

@@ -107,8 +107,7 @@ IntroLines ReadIntroduction(const std::string& file) {
 }
 
 // One pass over the seven lines in one grey, each copied to the back buffer and presented.
-// False when the window closed meanwhile: DirectX is gone and nothing more may be drawn.
-bool DrawIntroduction(const IntroLines& lines, COLORREF color, bool presentEachLine) {
+void DrawIntroduction(const IntroLines& lines, COLORREF color, bool presentEachLine) {
     for (int i = 0; i < 7; ++i) {
         TextSurface.SetForeColor(static_cast<std::int32_t>(color));
         TextSurface.DrawText(0, 15 * i, lines[static_cast<std::size_t>(i)], kFalse);
@@ -116,10 +115,8 @@ bool DrawIntroduction(const IntroLines& lines, COLORREF color, bool presentEachL
         if (presentEachLine) {
             PresentSurface(BackBuffer);
             DoEvents();
-            if (!GameRunning) return false;
         }
     }
-    return true;
 }
 
 void ShowIntroduction(const IntroLines& lines) {
@@ -130,18 +127,16 @@ void ShowIntroduction(const IntroLines& lines) {
     // The lines brighten one after another, each drawn over itself; X ends the fade.
     for (int b = 0; b <= 51; b += 3) {
         if (KeyHit('X')) break;
-        if (!DrawIntroduction(lines, RGB(5 * b, 5 * b, 5 * b), true)) return;
+        DrawIntroduction(lines, RGB(5 * b, 5 * b, 5 * b), true);
     }
     DrawIntroduction(lines, kWhite, false);
     PresentSurface(BackBuffer);
     DoEvents();
-    if (!GameRunning) return;
 
     // About five seconds, or until X.
     for (int i = 0; i < 101; ++i) {
         if (KeyHit('X')) break;
         DoEvents();
-        if (!GameRunning) return;
         Sleep(50);
     }
 }
@@ -151,7 +146,6 @@ void StartMiniGame(Mode mode) {
         SetUpField(mode);
         const IntroLines lines = ReadIntroduction(mode == Mode::Absurd ? "absurd.dat" : "survival.dat");
         ShowIntroduction(lines);
-        // A close during the introduction makes the loop return at its first test.
         if (mode == Mode::Absurd)
             AbsurdLoop();
         else

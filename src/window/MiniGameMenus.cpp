@@ -57,7 +57,7 @@ void EraseCursorColumn() {
     FillSurfaceRect(BackBuffer, 20, 40, 49, 150, ColorToPixel(0));
 }
 
-// From here on a closed window has released DirectX: nothing more may be drawn or played.
+// The run-flag test at the head of every pass.
 void EndIfClosed() {
     if (MenuRunning == 0) End();
 }
@@ -98,7 +98,6 @@ Screen FrmMain::MiniGameScreen() {
         BackBuffer.SetFont(picMain.Font());
         BackBuffer.DrawText(0, 0, "THE ミニげ～む", kFalse);
         PaintMiniGameMenu(1);
-        EndIfClosed();
 
         // One step per pass: a held key moves the cursor about every 80 ms.
         for (;;) {
@@ -109,13 +108,11 @@ Screen FrmMain::MiniGameScreen() {
                 cursor = cursor <= 1 ? 4 : static_cast<std::uint8_t>(cursor - 1);
                 PlaySoundSet(MenuSound);
                 PaintMiniGameMenu(cursor);
-                EndIfClosed();
             }
             if (DownKey()) {
                 cursor = cursor >= 4 ? 1 : static_cast<std::uint8_t>(cursor + 1);
                 PlaySoundSet(MenuSound);
                 PaintMiniGameMenu(cursor);
-                EndIfClosed();
             }
             if (KeyHit('Z')) break;
             DoEvents();
@@ -134,9 +131,8 @@ Screen FrmMain::MiniGameScreen() {
                 Sleep(500);
                 return Screen::Title;
         }
-        // A lost game restarts the program from its game over; a game comes back here only when the
-        // window is closing.
-        return closed_ ? Screen::None : Screen::StartUp;
+        // A lost game restarts the program from its game over, which hands over by itself.
+        return Screen::StartUp;
     } catch (const VbError& e) {
         ReportError(e.Number());
     }
@@ -152,7 +148,6 @@ Screen FrmMain::ResultsScreen() {
         BackBuffer.DrawText(0, 0, "RESULTS", kFalse);
         PresentSurface(BackBuffer);
         DoEvents();
-        EndIfClosed();
         Sleep(100);
         std::uint8_t cursor = 1;
 

@@ -51,17 +51,15 @@ Screen FrmMain::RunScreen(Screen screen) {
                 return next_;
             case Screen::NewGame:
                 PaintText();
-                // Closed during the text's last pump: DirectX is gone, no story to start.
-                if (closed_) return Screen::None;
                 StartStoryGame();
                 // A story ends the program or restarts it; should it ever come back, so does this.
-                return closed_ ? Screen::None : Screen::StartUp;
+                return Screen::StartUp;
             case Screen::WaitSetting:
                 // Its ways out hand over to the title or end the program.
                 ChangeWait();
                 return Screen::Title;
             case Screen::Ranking:
-                // It comes back by itself only when the window was closed while it was shown.
+                // It leaves through the title (a hand-over) or the close (the end of the program).
                 Ranking();
                 return Screen::None;
             case Screen::MiniGameMenu:

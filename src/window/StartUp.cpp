@@ -28,12 +28,6 @@ Flag ReadFlagSetting(const char* key) {
 
 }  // namespace
 
-void FrmMain::PumpOrEnd() {
-    DoEvents();
-    // A close during the start-up has released DirectX; nothing after it may use it.
-    if (closed_) End();
-}
-
 void FrmMain::StartUp() {
     // 1. The game needs at least 16-bit colour.
     const HDC screen = GetDC(0);
@@ -68,7 +62,7 @@ void FrmMain::StartUp() {
         End();
     }
     // 6.
-    PumpOrEnd();
+    DoEvents();
     // 7. InitDirectSound has said what went wrong.
     if (!InitDirectSound(hWnd(), 1)) End();
     // 8.
@@ -91,16 +85,16 @@ void FrmMain::StartUp() {
     EnemySheetSurface = CreateSurfaceFromBitmap(frmPic2.imgEnemy.Picture().Handle(), kFalse);
     frmPic2.Unload();
     // 13.
-    PumpOrEnd();
+    DoEvents();
     SetFocus();
     Sleep(500);
-    PumpOrEnd();
+    DoEvents();
     // 14.
     PaintLogo();
     // 15.
     BltFastClipped(BackBuffer, 0, 0, 300, 200, 300, 200, BackgroundSurface, 0, 0, 0, 0, kFalse);
     PresentSurface(BackBuffer);
-    PumpOrEnd();
+    DoEvents();
 }
 
 void FrmMain::PaintLogo() {
@@ -148,5 +142,5 @@ void FrmMain::PaintLogo() {
     BltFastRect(BackBuffer, 0, 0, 300, 200, TextSurface, 0, 0, kFalse);
     PresentSurface(BackBuffer);
     picMain.SetForeColor(kWhite);
-    PumpOrEnd();
+    DoEvents();
 }

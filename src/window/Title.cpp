@@ -54,7 +54,6 @@ void FrmMain::TitleLoop() {
         GetAsyncKeyState(key);
 
     PaintMenu();
-    if (!MenuRunning) return;
 
     bool polled = false;
     std::uint32_t lastPoll = 0;
@@ -105,7 +104,6 @@ void FrmMain::TitleLoop() {
             idleSince = GetTickCount();
             PlaySoundSet(MenuSound);
             PaintMenu();
-            if (!MenuRunning) return;  // closed in PaintMenu's pump: nothing more is drawn or played
         }
         const bool arrowDown = KeyHit(vk::Down);
         const bool padDown = KeyHit(vk::Numpad2);
@@ -114,7 +112,6 @@ void FrmMain::TitleLoop() {
             idleSince = GetTickCount();
             PlaySoundSet(MenuSound);
             PaintMenu();
-            if (!MenuRunning) return;
         }
         if (Elapsed(GetTickCount(), idleSince) >= 10000) {
             PaintFlowText();
@@ -137,11 +134,6 @@ void FrmMain::PaintMenu() {
 }
 
 void FrmMain::PaintFlowText() {
-    // A close releases DirectX in the pump; the credits end the program before drawing again.
-    auto pump = [] {
-        DoEvents();
-        if (!MenuRunning) End();
-    };
     GetAsyncKeyState(vk::Escape);
     GetAsyncKeyState('X');
     picMain.SetFontSize(10);
@@ -166,7 +158,7 @@ void FrmMain::PaintFlowText() {
         auto showBand = [&] {
             BltFastRect(BackBuffer, 0, y, 300, 200 - y, TextSurface, 0, y, kFalse);
             PresentSurface(BackBuffer);
-            pump();
+            DoEvents();
         };
         for (long j = 1; j <= count; ++j) {
             if (KeyHit(vk::Escape)) return;  // the credits stay on screen
@@ -175,7 +167,7 @@ void FrmMain::PaintFlowText() {
                 return;
             }
             if (!MenuRunning) End();
-            pump();
+            DoEvents();
             Sleep(100);
             const std::string typed = Left(line, j);
             FillSurface(TextSurface, black);

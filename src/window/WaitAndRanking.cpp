@@ -123,16 +123,13 @@ void FrmMain::Ranking() {
         MenuRunning = kFalse;
         RankingRunning = kTrue;
 
-        // After a close nothing more is drawn: the close has released the back buffer.
-        auto presentAndPump = [this] {
+        auto presentAndPump = [] {
             PresentSurface(BackBuffer);
             DoEvents();
-            return RankingRunning != 0;
         };
 
         FillSurface(BackBuffer, ColorToPixel(0));
         DoEvents();
-        if (!RankingRunning) return;
 
         const ClearTimeRanking ranking = ReadClearTimeRanking();
 
@@ -145,7 +142,7 @@ void FrmMain::Ranking() {
         BackBuffer.SetFont(picMain.Font());
 
         BltStretch(BackBuffer, 150, 0, 100, 200, PlayerSheetSurface, 0, 160, 42, 40, kTrue);
-        if (!presentAndPump()) return;
+        presentAndPump();
         Sleep(500);
 
         static const char* const kHeadings[3] = {"第一位", "第二位", "第三位"};
@@ -154,22 +151,21 @@ void FrmMain::Ranking() {
             BackBuffer.DrawText(0, y, kHeadings[i], kFalse);
             BackBuffer.DrawText(0, y + 13, "Name: " + ranking.names[i], kFalse);
             BackBuffer.DrawText(0, y + 26, "Time: " + ClearTimeText(ranking.times[i]), kFalse);
-            if (!presentAndPump()) return;
+            presentAndPump();
             Sleep(500);
         }
 
         BackBuffer.DrawText(180, 180, "Hit X key to Exit", kFalse);
-        if (!presentAndPump()) return;
+        presentAndPump();
 
         GetAsyncKeyState('X');
         for (;;) {
             DoEvents();
-            // A close first: the title cannot be drawn once the back buffer is gone.
-            if (!RankingRunning) return;
             if (KeyHit('X')) {
                 OpeningLoop();
                 return;
             }
+            if (!RankingRunning) return;
         }
     } catch (const VbError& e) {
         ReportError(e.Number());

@@ -126,7 +126,6 @@ class FrmMain : public plat::Form {
   private:
     void StartUp();
     void TitleLoop();
-    void PumpOrEnd();
     Screen RunScreen(Screen screen);
     Screen MiniGameScreen();
     Screen ResultsScreen();

@@ -2,6 +2,7 @@
 // driven by scripted keys, text and clicks.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/System.h"
 #include "platform/toolkit/Dialogs.h"
 #include "platform/win/Window.h"
@@ -222,19 +223,21 @@ TEST_F(InteractiveBoxTest, ClickingTheButtonsWhereTheyAreDrawn) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(InteractiveBoxTest, TheWindowClosedUnderABoxEndsItAsCancel) {
+TEST_F(InteractiveBoxTest, TheWindowClosedUnderABoxEndsTheProgramWithTheFormPutBack) {
     int closes = 0;
     Handlers().onClose = [&] { ++closes; };
     TextAt(10, "abc");
     EventAt(20, HostEvent{HostEvent::Type::Close, {}, 0, 0, 1, -1});
-    EXPECT_EQ(InputBox("コマンドを入力して下さい。"), "");
+    EXPECT_THROW(InputBox("コマンドを入力して下さい。"), EndProgram);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(IsWindowVisible(form));
     EXPECT_TRUE(static_cast<bool>(Handlers().onClose));  // the form's handlers are back
+    EXPECT_FALSE(sim().TextInputActive());
 
     SetWindowVisible(form, true);
     EventAt(10, HostEvent{HostEvent::Type::Close, {}, 0, 0, 1, -1});
-    EXPECT_EQ(MsgBox("m", mb::OKOnly), IDCANCEL);
+    EXPECT_THROW(MsgBox("m", mb::OKOnly), EndProgram);
+    EXPECT_EQ(closes, 2);
 }
 
 TEST_F(InteractiveBoxTest, TimersRunAndTheFormTakesNoClicksWhileABoxIsOpen) {

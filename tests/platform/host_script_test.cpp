@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/SimHost.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/KeyState.h"
 #include "platform/runtime/System.h"
 #include "platform/toolkit/Dialogs.h"
@@ -170,8 +171,11 @@ TEST_F(ScriptRunTest, ALoadedScriptDrivesThePlatform) {
     DoEvents();
     EXPECT_TRUE(KeyHit('Z'));
     EXPECT_EQ(InputBox("p"), "hello");
-    while (GetTickCount() - t0 < 200)
-        DoEvents();
+    auto pumpTo200 = [&] {
+        while (GetTickCount() - t0 < 200)
+            DoEvents();
+    };
+    EXPECT_THROW(pumpTo200(), EndProgram);  // the close
     EXPECT_EQ(closes, 1);
     try {
         for (;;)

@@ -20,16 +20,29 @@ class PumpTest : public zqtest::SimTest {
     HWND form = 0;
 };
 
-TEST_F(PumpTest, CloseRunsTheHandlerOnceThenHidesTheForm) {
-    int closes = 0;
+TEST_F(PumpTest, CloseRunsTheHandlerOnceHidesTheFormAndEndsTheProgram) {
+    int closes = 0, ticks = 0, later = 0;
     bool visibleInHandler = false;
     Handlers().onClose = [&] {
         ++closes;
         visibleInHandler = IsWindowVisible(form);
     };
+    Handlers().onListDoubleClick = [&](int) { ++later; };
+    Timer due(1);
+    due.OnTimer = [&] { ++ticks; };
+    due.SetEnabled(true);
+    sim().Advance(5);
     sim().Close();
-    sim().Close();  // a second click finds the window gone
+    sim().DoubleClickList(0);
+    sim().Close();
+    // Nothing runs after the close handler: not the event behind it, not the timer that is due.
+    EXPECT_THROW(DoEvents(), EndProgram);
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(ticks, 0);
+    // A second click finds the window gone.
+    due.SetEnabled(false);
     DoEvents();
+    EXPECT_EQ(later, 1);
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(visibleInHandler);  // the unload handler runs before the window goes
     EXPECT_FALSE(IsWindowVisible(form));

@@ -1,6 +1,7 @@
 // The asynchronous key state: held, pressed since the previous poll, and what reading it does not do.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/KeyState.h"
 #include "platform/runtime/System.h"
 #include "platform/win/Window.h"
@@ -57,13 +58,13 @@ TEST_F(KeyStateTest, PollingKeysRunsNoHandlerAndLeavesEventsForThePump) {
     int closes = 0, dblClicks = 0;
     Handlers().onClose = [&] { ++closes; };
     Handlers().onListDoubleClick = [&](int) { ++dblClicks; };
-    sim().Close();
     sim().DoubleClickList(0);
+    sim().Close();
     sim().TapKey('Z');
     EXPECT_TRUE(KeyHit('Z'));
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(dblClicks, 0);
-    DoEvents();
+    EXPECT_THROW(DoEvents(), EndProgram);  // the close ends the program
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(dblClicks, 1);
 }

@@ -254,7 +254,8 @@ TEST_F(FinalFrameTest, TheDoublesDeathLeadsToTheEndingAndItsFrameIsNotShown) {
     host_.KeyDown('X');
     host_.CancelInputBox();
     WatchFightFrames();
-    FinalRoomLoop();
+    // The close at the restart's title ends the program.
+    EXPECT_THROW(FinalRoomLoop(), plat::EndProgram);
     EXPECT_LE(Enemies.empty() ? 0 : Enemies[0].Health, 0);
     EXPECT_TRUE(restarted_);
     EXPECT_FALSE(FightShown());
@@ -275,7 +276,8 @@ TEST_F(FinalFrameTest, AReboundThatKillsThePlayerEndsTheGameInAFrameThatIsNotSho
     host_.KeyDown('Z');
     host_.KeyDown('X');  // cuts the "GAME OVER" fade short
     WatchFightFrames();
-    FinalRoomLoop();
+    // The close at the restart's title ends the program.
+    EXPECT_THROW(FinalRoomLoop(), plat::EndProgram);
     EXPECT_EQ(Player.Health, 0);
     EXPECT_TRUE(restarted_);
     EXPECT_FALSE(FightShown());
@@ -287,7 +289,8 @@ TEST_F(EndingTest, AFirstClearWithTheSampleTakesFirstPlaceAndRestartsAtTheTitle)
     host_.KeyDown('X');  // through every message, the typing and the secret screen
     host_.AnswerInputBox("Rin");
     ReleaseXAtTheNameBox(2000);
-    StoryEnding();
+    // The close at the restart's title ends the program.
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);
 
     EXPECT_TRUE(restarted_);
     EXPECT_NE(StoryCleared, 0);
@@ -317,7 +320,8 @@ TEST_F(EndingTest, WithoutTheSampleACancelledNameSavesNothingButTheClear) {
     host_.KeyDown('X');
     host_.CancelInputBox();
     ReleaseXAtTheNameBox(2000);
-    StoryEnding();
+    // The close at the restart's title ends the program.
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);
 
     EXPECT_TRUE(restarted_);
     EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
@@ -336,13 +340,14 @@ TEST_F(EndingTest, WithoutTheSampleACancelledNameSavesNothingButTheClear) {
 TEST_F(EndingTest, ATimeNoBetterThanThirdPlaceOpensNoNameBox) {
     StartedAgo(86400999, true);  // 86400 s, equal to third place
     host_.KeyDown('X');
-    StoryEnding();
+    // The close at the restart's title ends the program.
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);
     EXPECT_TRUE(restarted_);
     EXPECT_TRUE(InputBoxes().empty());
     EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
 }
 
-TEST_F(EndingTest, ClosingTheWindowWhileTheLinesAreTypedReturnsWithOnlyTheClearSaved) {
+TEST_F(EndingTest, ClosingTheWindowWhileTheLinesAreTypedEndsTheProgramWithOnlyTheClearSaved) {
     StartedAgo(725400, true);
     host_.KeyDown('X');
     // The first letter of the closing lines is white at (10, 10); nothing before it draws there in
@@ -354,8 +359,10 @@ TEST_F(EndingTest, ClosingTheWindowWhileTheLinesAreTypedReturnsWithOnlyTheClearS
         }
     };
     host_.keepBackBuffers = true;
-    StoryEnding();  // returns
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);
     EXPECT_TRUE(closed_);
+    // The frame that showed the letter is the last one.
+    EXPECT_EQ(CountIn(host_.shots.back(), 10, 10, 20, 24, 0xFFFFFF) > 0, true);
     EXPECT_TRUE(InputBoxes().empty());
     EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
     EXPECT_EQ(GameRunning, 0);

@@ -39,8 +39,6 @@ class InputState : public InputSink {
 // The one input state, installed as the sink of every host by SetHost.
 InputState& Input();
 
-// How many close requests the pump has handled; a modal box ends when this changes under it.
-unsigned ClosesHandled();
 // How many close requests arrived at all, handled or not (a box shown while no form is visible).
 unsigned CloseRequests();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/runtime/Errors.h"
 #include "platform/runtime/Input.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowSystem.h"
@@ -15,7 +16,6 @@ namespace {
 struct PumpState {
     bool minimized = false;
     bool focused = true;
-    unsigned closes = 0;
     unsigned closeRequests = 0;
 };
 PumpState g_pump;
@@ -49,11 +49,12 @@ void Dispatch(const HostEvent& e) {
             ++g_pump.closeRequests;
             // The form's unload has run once already; a second click on the close box finds no form.
             if (HostWindowHandle() == 0 || !IsWindowVisible(HostWindowHandle())) return;
-            ++g_pump.closes;
             // Copy first: the handler may install other handlers.
             if (auto onClose = h.onClose) onClose();
             CloseHostWindow();
-            return;
+            // The close handler has released what the game draws and plays with: nothing of the
+            // game may take another step, so the program ends here, as End would end it.
+            End();
         }
         case HostEvent::Type::ListDoubleClick:
             if (auto f = h.onListDoubleClick) f(e.index);
@@ -146,9 +147,6 @@ bool WindowMinimized() {
 }
 bool WindowHasFocus() {
     return g_pump.focused;
-}
-unsigned ClosesHandled() {
-    return g_pump.closes;
 }
 unsigned CloseRequests() {
     return g_pump.closeRequests;

@@ -24,12 +24,14 @@ std::function<std::uint32_t(std::uint32_t now)>& IdlePresenter();
 // (close, list double-click, focus and minimise changes) and fires due timers. Only here do events
 // and timers run. Shows the window's canvas if it changed. With nothing to do it may block for a
 // moment in the host's event wait, so polling loops do not burn a core.
+// A close of the shown window runs the close handler and then ends the program (EndProgram, as End
+// does): no caller ever gets control back after it, so nothing draws or saves on what it released.
 void DoEvents();
 
 // A window timer (interval in ms, enabled flag). It fires only inside DoEvents, at most once per pump,
 // when Interval ms have passed since it was enabled or last fired.
 class Timer {
-public:
+  public:
     explicit Timer(std::uint32_t intervalMs = 0) : interval_(intervalMs) {}
     ~Timer();
     Timer(const Timer&) = delete;
@@ -44,7 +46,7 @@ public:
     // Called by the pump.
     void Poll(std::uint32_t now);
 
-private:
+  private:
     std::uint32_t interval_ = 0;
     bool enabled_ = false;
     std::uint32_t start_ = 0;
@@ -52,8 +54,8 @@ private:
 
 // Window-level event handlers the pump runs. The window layer installs them.
 struct EventHandlers {
-    std::function<void()> onClose;                      // Form_QueryUnload, then the window closes
-    std::function<void(int index)> onListDoubleClick;   // lstItem_DblClick on entry `index`
+    std::function<void()> onClose;                     // Form_QueryUnload, then the window closes
+    std::function<void(int index)> onListDoubleClick;  // lstItem_DblClick on entry `index`
     // Mouse input on the form, in client pixels; the toolkit routes it to controls. type is the
     // HostEvent::Type (MouseDown, MouseUp or MouseDoubleClick) as a number.
     std::function<void(int type, int x, int y, int button)> onMouse;

@@ -238,10 +238,12 @@ class ModalBox {
   public:
     ModalBox(const BoxDescription& d, bool input) : d_(d), input_(input), text_(d.defaultText) {}
 
-    // Runs the box until it is answered or the window is closed under it.
+    // Runs the box until it is answered. A close of the form under it ends the program from the
+    // pump (the guard puts the form's handlers back on the way out); with no form shown, a close is
+    // the box's own close box, which is Cancel.
     BoxAnswer Run() {
         Host& host = TheHost();
-        const unsigned closes = ClosesHandled(), requests = CloseRequests();
+        const unsigned requests = CloseRequests();
         HWND form = HostWindowHandle();
         overlay_ =
             form != 0 && IsWindowVisible(form) && CanvasOf(form).width > 0 && CanvasOf(form).height > 0;
@@ -267,8 +269,7 @@ class ModalBox {
         while (!answer_) {
             if (dirty_) Show(form, caret);
             DoEvents();
-            // The close handler ran (or, with no form shown, the box's own window was closed).
-            if (ClosesHandled() != closes || (!overlay_ && CloseRequests() != requests)) {
+            if (!overlay_ && CloseRequests() != requests) {
                 answer_ = BoxAnswer{false, {}};
                 break;
             }
