@@ -1,10 +1,13 @@
 // The runner's script format: what each line becomes, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/host/SimHost.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/KeyState.h"
 #include "platform/runtime/System.h"
+#include "platform/settings/Settings.h"
 #include "platform/toolkit/Dialogs.h"
 #include "platform/win/Window.h"
 #include "support/sim_fixture.h"
@@ -79,6 +82,31 @@ TEST(SimScript, LinesBecomeTimedSteps) {
     EXPECT_FALSE(s.audio);
 }
 
+TEST(SimScript, CloseAnswersAndStoredSettings) {
+    SimScript s = ParseSimScript(
+        "msgbox close\n"
+        "inputbox Close\n"
+        "setting Settings Wait abc\n"
+        "run\n"
+        "setting setting clearQR \"  True \"\n"
+        "setting ranking Num1 two words\n"
+        "setting ranking Num2\n");
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].kind, K::MsgBoxAnswer);
+    EXPECT_EQ(s.steps[1].kind, K::InputBoxAnswer);
+    EXPECT_TRUE(s.steps[0].close && s.steps[1].close);
+    ASSERT_EQ(s.settings.size(), 4u);
+    const std::string expect[4][3] = {{"Settings", "Wait", "abc"},
+                                      {"setting", "clearQR", "  True "},
+                                      {"ranking", "Num1", "two words"},
+                                      {"ranking", "Num2", ""}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.settings[i].section, expect[i][0]);
+        EXPECT_EQ(s.settings[i].key, expect[i][1]);
+        EXPECT_EQ(s.settings[i].value, expect[i][2]);
+    }
+}
+
 TEST(SimScript, TheRunEndsWhereTheScriptSays) {
     EXPECT_EQ(ParseSimScript("wait 10\ntap X\nwait 5\n").until, 15u);  // the last line's time
     SimScript s = ParseSimScript("wait 10\nrun until 60000\n");
@@ -133,7 +161,7 @@ TEST(SimScript, BadLinesSayWhereAndWhy) {
         {"wait 10ms\n", "line 1: expected milliseconds, got \"10ms\""},
         {"tap\n", "line 1: unknown key \"\""},
         {"\n# fine\ntap Shft\n", "line 3: unknown key \"Shft\""},
-        {"msgbox yes\n", "line 1: msgbox takes ok or cancel"},
+        {"msgbox yes\n", "line 1: msgbox takes ok, cancel or close"},
         {"dblclick first\n", "line 1: expected a list entry, got \"first\""},
         {"close now\n", "line 1: close takes nothing"},
         {"save\n", "line 1: save needs a file name"},
@@ -141,6 +169,7 @@ TEST(SimScript, BadLinesSayWhereAndWhy) {
         {"wait 100\nrun until 50\n", "line 2: run until 50 is before this line's time 100"},
         {"run\ntap Z\n", "line 2: nothing but set-up may follow \"run\""},
         {"display 15\n", "line 1: display takes 8, 16, 16-565, 16-555, 24 or 32"},
+        {"setting Settings\n", "line 1: setting takes SECTION KEY VALUE"},
         {"jump\n", "line 1: unknown command \"jump\""},
         {"wait 99999999999999999999999\n", "line 1: milliseconds too large"},
     };
@@ -184,6 +213,36 @@ TEST_F(ScriptRunTest, ALoadedScriptDrivesThePlatform) {
         EXPECT_EQ(s.reason, SimStop::Reason::TimeLimit);
     }
     EXPECT_EQ(sim().Elapsed(), 211u);
+}
+
+// The script's settings are in the store before the program reads it, and are not its writes.
+TEST_F(ScriptRunTest, SettingLinesAreStoredBeforeTheProgramStarts) {
+    sim().Load(ParseSimScript("setting Settings Wait abc\nsetting setting clearQR True\n"));
+    EXPECT_EQ(GetSetting(kSimSettingsApp, "Settings", "Wait"), "abc");
+    EXPECT_EQ(GetSetting(kSimSettingsApp, "setting", "clearQR"), "True");
+    EXPECT_TRUE(sim().Records("settings").empty());
+}
+
+// A close answer opens the box for real and clicks the window's close box while it is up.
+TEST_F(ScriptRunTest, ACloseAnswerClosesTheWindowUnderTheBox) {
+    HWND form = CreateWindowHandle(0, 0, 0, 415, 225, kFormFrame);
+    SetWindowVisible(form, true);
+    int closes = 0;
+    Handlers().onClose = [&] { ++closes; };
+    sim().Load(ParseSimScript("inputbox close\nmsgbox close\nrun\n"));
+    DoEvents();
+    EXPECT_THROW(InputBox("コマンドを入力して下さい。"), EndProgram);
+    EXPECT_EQ(closes, 1);
+    ASSERT_EQ(sim().Boxes().size(), 1u);
+    EXPECT_TRUE(sim().Boxes()[0].closed);
+    EXPECT_NE(sim().Log().end(),
+              std::find_if(sim().Log().begin(), sim().Log().end(), [](const std::string& l) {
+                  return l.find(" inputbox \"コマンドを入力して下さい。\"") != std::string::npos &&
+                         l.find("-> close") != std::string::npos;
+              }));
+    SetWindowVisible(form, true);
+    EXPECT_THROW(MsgBox("m"), EndProgram);
+    EXPECT_EQ(closes, 2);
 }
 
 }  // namespace

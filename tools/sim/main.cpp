@@ -4,7 +4,11 @@
 //   zorvek-sim SCRIPT [--log FILE] [--frames DIR] [--max-time MS]
 //
 // Exit status: 0 the program ended normally, 1 it ended after an error report, 2 a box opened with no
-// answer queued, 3 the time limit was reached, 64 a bad command line or script.
+// answer queued, 3 the time limit was reached, 64 a bad command line or script. Ended by SIGINT, SIGTERM
+// or SIGHUP, it still unwinds the run (no temporary folder is left) and then dies of that signal.
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,20 +32,32 @@ int Usage() {
 }
 
 // An ending is an error report when the last thing the program showed was a warning or stop box
-// (ReportError, the start-up's failure messages) or the runtime's report of an unhandled error.
-bool EndedOnErrorReport(const plat::SimHost& sim) {
-    const auto& log = sim.Log();
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-        std::istringstream in(*it);
+// (ReportError, the start-up's failure messages) or the runtime's report of an unhandled error. Told
+// every log line as it is made, so the log itself need not be kept.
+class ErrorReportWatch {
+  public:
+    void See(const std::string& line) {
+        std::istringstream in(line);
         std::string time, kind;
         in >> time >> kind;
-        if (kind == "end" && it->find(" end run-time error ") != std::string::npos) return true;
-        if (kind == "frame" || kind == "inputbox") return false;
-        if (kind == "msgbox")
-            return it->find(" icon=exclamation ") != std::string::npos ||
-                   it->find(" icon=critical ") != std::string::npos;
+        if (kind == "end" && line.find(" end run-time error ") != std::string::npos)
+            errorReport_ = true;
+        else if (kind == "frame" || kind == "inputbox")
+            errorReport_ = false;
+        else if (kind == "msgbox")
+            errorReport_ = line.find(" icon=exclamation ") != std::string::npos ||
+                           line.find(" icon=critical ") != std::string::npos;
     }
-    return false;
+    bool EndedOnErrorReport() const { return errorReport_; }
+
+  private:
+    bool errorReport_ = false;
+};
+
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void OnSignal(int sig) {
+    g_signal = sig;
+    plat::InterruptSimRuns();
 }
 
 }  // namespace
@@ -100,11 +116,21 @@ int main(int argc, char** argv) {
         }
     }
 
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+
     int outcome = kEnded;
     std::string result;
     {
         plat::SimHost sim;
         sim.SetLogFile(log);
+        // The log goes to its file or standard output as it is made; nothing of it is kept.
+        sim.SetKeepRecords(false);
+        ErrorReportWatch watch;
+        sim.onLine = [&watch](const std::string& line) { watch.See(line); };
         if (!frameDir.empty()) sim.SetFrameDir(frameDir);
         sim.Load(script);
         if (script.runToEnd) sim.SetTimeLimit(maxTime);
@@ -121,28 +147,39 @@ int main(int argc, char** argv) {
         // A stop the program caught and went on from still decides the run.
         if (!stop && sim.LastStop()) stop = sim.LastStop();
 
-        if (stop && stop->reason == plat::SimStop::Reason::NoBoxAnswer) {
+        const bool interrupted = stop && stop->reason == plat::SimStop::Reason::Interrupted;
+        if (interrupted) {
+            // Only the clean-up: the host's destructor takes its temporary folder away.
+        } else if (stop && stop->reason == plat::SimStop::Reason::NoBoxAnswer) {
             outcome = kNoAnswer;
             result = stop->message;
         } else if (stop) {
             outcome = kTimeLimit;
             result =
                 stop->message + (script.runToEnd ? " (the most a \"run\" may take; see --max-time)" : "");
-        } else if (EndedOnErrorReport(sim)) {
+        } else if (watch.EndedOnErrorReport()) {
             outcome = kErrorReport;
             result = "ended after an error report (exit " + std::to_string(status) + ")";
         } else {
             result = "ended normally (exit " + std::to_string(status) + ")";
         }
-        const char* what[] = {"ended", "error report", "no box answer", "time limit"};
-        sim.Record("result", std::string(what[outcome]) + ": " + result);
-        if (log != stdout)
-            std::printf("zorvek-sim: %s: %s, %zu frames, %llu ms\n", what[outcome], result.c_str(),
-                        sim.Frames().size(), static_cast<unsigned long long>(sim.Elapsed()));
+        if (!interrupted) {
+            const char* what[] = {"ended", "error report", "no box answer", "time limit"};
+            sim.Record("result", std::string(what[outcome]) + ": " + result);
+            if (log != stdout)
+                std::printf("zorvek-sim: %s: %s, %llu frames, %llu ms\n", what[outcome], result.c_str(),
+                            static_cast<unsigned long long>(sim.FrameCount()),
+                            static_cast<unsigned long long>(sim.Elapsed()));
+        }
 
         plat::ResetPlatformState();
         plat::SetHost(nullptr);
     }
     if (log != stdout) std::fclose(log);
+    if (g_signal != 0) {
+        // Die of the signal, as the caller expects of a process it ended.
+        std::signal(g_signal, SIG_DFL);
+        std::raise(g_signal);
+    }
     return outcome;
 }

@@ -4,14 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/settings/Settings.h"
+
 namespace plat {
 namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
 
 namespace fs = std::filesystem;
 
@@ -206,24 +212,13 @@ SimScript ParseSimScript(std::string_view text) {
         std::string_view rest = sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
         std::string_view arg = Trim(rest);
 
-        if (ended && !EqualsNoCase(cmd, "display") && !EqualsNoCase(cmd, "audio"))
+        if (ended && !EqualsNoCase(cmd, "display") && !EqualsNoCase(cmd, "audio") &&
+            !EqualsNoCase(cmd, "setting"))
             fail("nothing but set-up may follow \"run\"");
 
-        if (EqualsNoCase(cmd, "wait")) {
-            at += number(arg, "milliseconds");
-        } else if (EqualsNoCase(cmd, "down") || EqualsNoCase(cmd, "up") || EqualsNoCase(cmd, "tap")) {
-            int key = SimKeyByName(arg);
-            if (key < 0) fail("unknown key \"" + std::string(arg) + "\"");
-            SimStep s;
-            s.kind = EqualsNoCase(cmd, "down") ? SimStep::Kind::KeyDown
-                     : EqualsNoCase(cmd, "up") ? SimStep::Kind::KeyUp
-                                               : SimStep::Kind::KeyTap;
-            s.key = key;
-            add(s);
-        } else if (EqualsNoCase(cmd, "type")) {
-            // The rest of the line; quotes keep spaces at either end.
+        // The rest of the line; quotes keep spaces at either end.
+        auto textOf = [](std::string_view tt) {
             std::string value;
-            std::string_view tt = arg;
             if (tt.size() >= 2 && tt.front() == '"' && tt.back() == '"') {
                 tt = tt.substr(1, tt.size() - 2);
                 for (std::size_t i = 0; i < tt.size(); ++i) {
@@ -237,10 +232,25 @@ SimScript ParseSimScript(std::string_view text) {
             } else {
                 value = std::string(tt);
             }
+            return value;
+        };
+
+        if (EqualsNoCase(cmd, "wait")) {
+            at += number(arg, "milliseconds");
+        } else if (EqualsNoCase(cmd, "down") || EqualsNoCase(cmd, "up") || EqualsNoCase(cmd, "tap")) {
+            int key = SimKeyByName(arg);
+            if (key < 0) fail("unknown key \"" + std::string(arg) + "\"");
+            SimStep s;
+            s.kind = EqualsNoCase(cmd, "down") ? SimStep::Kind::KeyDown
+                     : EqualsNoCase(cmd, "up") ? SimStep::Kind::KeyUp
+                                               : SimStep::Kind::KeyTap;
+            s.key = key;
+            add(s);
+        } else if (EqualsNoCase(cmd, "type")) {
             SimStep s;
             s.kind = SimStep::Kind::InputBoxAnswer;
             s.ok = true;
-            s.text = value;
+            s.text = textOf(arg);
             add(s);
         } else if (EqualsNoCase(cmd, "inputbox") || EqualsNoCase(cmd, "msgbox")) {
             SimStep s;
@@ -251,8 +261,11 @@ SimScript ParseSimScript(std::string_view text) {
                 s.useDefault = true;
             } else if (EqualsNoCase(arg, "cancel")) {
                 s.ok = false;
+            } else if (EqualsNoCase(arg, "close")) {
+                s.ok = false;
+                s.close = true;
             } else {
-                fail(std::string(cmd) + " takes ok or cancel");
+                fail(std::string(cmd) + " takes ok, cancel or close");
             }
             add(s);
         } else if (EqualsNoCase(cmd, "dblclick")) {
@@ -303,6 +316,16 @@ SimScript ParseSimScript(std::string_view text) {
                 script.display = SimHost::DisplayOf(32);
             else
                 fail("display takes 8, 16, 16-565, 16-555, 24 or 32");
+        } else if (EqualsNoCase(cmd, "setting")) {
+            const std::size_t s1 = arg.find_first_of(" \t");
+            const std::string_view afterSection =
+                s1 == std::string_view::npos ? std::string_view{} : Trim(arg.substr(s1 + 1));
+            const std::size_t s2 = afterSection.find_first_of(" \t");
+            if (s1 == std::string_view::npos || afterSection.empty()) fail("setting takes SECTION KEY VALUE");
+            const std::string_view value =
+                s2 == std::string_view::npos ? std::string_view{} : Trim(afterSection.substr(s2 + 1));
+            script.settings.push_back(
+                {std::string(arg.substr(0, s1)), std::string(afterSection.substr(0, s2)), textOf(value)});
         } else if (EqualsNoCase(cmd, "audio")) {
             if (EqualsNoCase(arg, "none"))
                 script.audio = false;
@@ -390,9 +413,20 @@ void SimHost::SetClock(std::uint64_t tick) {
     start_ = tick - elapsed;
 }
 
+void InterruptSimRuns() {
+    g_interrupted = 1;
+}
+
 void SimHost::Load(const SimScript& script) {
     for (const SimStep& s : script.steps)
         Schedule(s);
+    if (!script.settings.empty()) {
+        SettingsStore store(settingsDir_ + "/settings.ini");
+        for (const SimScript::Setting& v : script.settings) {
+            store.Save(kSimSettingsApp, v.section, v.key, v.value);
+            Line("settings", "preset " + v.section + "/" + v.key + "=" + v.value);
+        }
+    }
     if (script.display) display_ = *script.display;
     audioAvailable_ = script.audio;
     timeLimit_ = script.runToEnd ? std::nullopt : script.until;
@@ -406,7 +440,8 @@ void SimHost::Line(const std::string& kind, const std::string& detail) {
         std::fputc('\n', logFile_);
         std::fflush(logFile_);
     }
-    log_.push_back(std::move(s));
+    if (onLine) onLine(s);
+    if (keepRecords_) log_.push_back(std::move(s));
 }
 
 std::vector<std::string> SimHost::Records(std::string_view kind) const {
@@ -429,7 +464,13 @@ bool SimHost::SaveWindowPng(const std::string& path) const {
 
 void SimHost::CheckLimit() {
     // Never while unwinding: a destructor that waits must not throw a second time.
-    if (!timeLimit_ || Elapsed() <= *timeLimit_ || std::uncaught_exceptions() > 0) return;
+    if (std::uncaught_exceptions() > 0) return;
+    if (g_interrupted) {
+        SimStop stop{SimStop::Reason::Interrupted, "interrupted by a signal"};
+        lastStop_ = stop;
+        throw stop;
+    }
+    if (!timeLimit_ || Elapsed() <= *timeLimit_) return;
     SimStop stop{SimStop::Reason::TimeLimit, "time limit at " + std::to_string(*timeLimit_) + " ms"};
     lastStop_ = stop;
     throw stop;
@@ -524,6 +565,12 @@ void SimHost::AcceptInputBox() {
 void SimHost::CancelInputBox() {
     inputAnswers_.push_back(Answer{false, false, {}});
 }
+void SimHost::CloseMsgBox() {
+    msgAnswers_.push_back(Answer{false, false, {}, true});
+}
+void SimHost::CloseInputBox() {
+    inputAnswers_.push_back(Answer{false, false, {}, true});
+}
 
 void SimHost::Apply(const SimStep& s) {
     switch (s.kind) {
@@ -582,10 +629,10 @@ void SimHost::Apply(const SimStep& s) {
             return;
         }
         case SimStep::Kind::MsgBoxAnswer:
-            msgAnswers_.push_back(Answer{s.ok, false, {}});
+            msgAnswers_.push_back(Answer{s.ok, false, {}, s.close});
             return;
         case SimStep::Kind::InputBoxAnswer:
-            inputAnswers_.push_back(Answer{s.ok, s.useDefault, s.text});
+            inputAnswers_.push_back(Answer{s.ok, s.useDefault, s.text, s.close});
             return;
         case SimStep::Kind::SaveWindow:
             if (pixels_.empty())
@@ -660,8 +707,8 @@ void SimHost::Present(const std::uint32_t* pixels, int w, int h, int pitch) {
     for (int y = 0; y < h; ++y)
         std::copy_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, w,
                     pixels_.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    SimFrame f{frames_.size() + 1, Elapsed(), w, h, HashPixels(pixels_.data(), w, h, w)};
-    frames_.push_back(f);
+    SimFrame f{++frameCount_, Elapsed(), w, h, HashPixels(pixels_.data(), w, h, w)};
+    if (keepRecords_) frames_.push_back(f);
     Line("frame",
          std::to_string(f.index) + " " + std::to_string(w) + "x" + std::to_string(h) + " " + Hex(f.hash));
     if (!frameDir_.empty()) {
@@ -737,15 +784,15 @@ void SimHost::PullWithClock(std::uint64_t ms) {
 // ---- boxes and records ----
 
 void SimHost::RecordBox(const std::string& kind, const BoxDescription& d, bool ok, const std::string& text,
-                        bool scripted) {
-    SimBox b{kind, d.text, d.title, d.icon, d.buttons, d.defaultText, ok, text, Elapsed(), scripted};
-    boxes_.push_back(b);
+                        bool scripted, bool closed) {
+    SimBox b{kind, d.text, d.title, d.icon, d.buttons, d.defaultText, ok, closed, text, Elapsed(), scripted};
+    if (keepRecords_) boxes_.push_back(b);
     std::string line = Quote(d.text) + " title=" + Quote(d.title);
     if (kind == "msgbox")
         line += " icon=" + d.icon + " buttons=" + d.buttons;
     else
         line += " default=" + Quote(d.defaultText);
-    line += ok ? " -> ok" : " -> cancel";
+    line += closed ? " -> close" : ok ? " -> ok" : " -> cancel";
     if (kind == "inputbox" && ok) line += " " + Quote(text);
     if (!scripted) line += " (interactive)";
     Line(kind, line);
@@ -765,6 +812,12 @@ std::optional<BoxAnswer> SimHost::ScriptedBoxAnswer(const std::string& kind, con
     }
     Answer a = std::move(queue.front());
     queue.pop_front();
+    if (a.close) {
+        // The toolkit opens the box for real, and the close box is clicked while it is up.
+        RecordBox(kind, d, false, {}, true, true);
+        Post(HostEvent::Type::Close);
+        return std::nullopt;
+    }
     std::string text;
     if (kind == "inputbox" && a.ok) text = a.useDefault ? d.defaultText : a.text;
     RecordBox(kind, d, a.ok, text, true);
@@ -776,10 +829,10 @@ void SimHost::Record(const std::string& kind, const std::string& detail) {
         // An interactive box, told afterwards with its answer.
         BoxDescription d = DecodeBox(detail);
         RecordBox(kind, d, d.answer == "ok", d.answerText, false);
-        records_.emplace_back(kind, detail);
+        if (keepRecords_) records_.emplace_back(kind, detail);
         return;
     }
-    records_.emplace_back(kind, detail);
+    if (keepRecords_) records_.emplace_back(kind, detail);
     Line(kind, detail);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ namespace plat {
 // Thrown out of the host's clock and box calls when a simulated run must stop before the program ends
 // by itself. Deliberately not a std::exception, so the program's own handlers let it through.
 struct SimStop {
-    enum class Reason { TimeLimit, NoBoxAnswer };
+    enum class Reason { TimeLimit, NoBoxAnswer, Interrupted };
     Reason reason;
     std::string message;
 };
@@ -45,6 +46,7 @@ struct SimBox {
     std::string kind;  // "msgbox" or "inputbox"
     std::string text, title, icon, buttons, defaultText;
     bool ok = false;         // the answer: OK or Cancel
+    bool closed = false;     // met by a click on the main window's close box instead
     std::string answerText;  // inputbox: what it gave back
     std::uint64_t time = 0;
     bool scripted = true;  // answered from the queue (false: the toolkit drew it and took real input)
@@ -59,6 +61,7 @@ struct SimStep {
     HostEvent event{HostEvent::Type::Close, {}, 0, 0, 1, -1};
     bool ok = true;           // box answers
     bool useDefault = false;  // inputbox OK without typing: the box's default text
+    bool close = false;       // box answers: the window's close box is clicked while the box is open
     std::string text;         // inputbox text, or the file of SaveWindow
     int line = 0;             // where it came from in the script, for messages
 };
@@ -70,6 +73,10 @@ struct SimScript {
     std::optional<std::uint64_t> until;  // "run until T", or the time of the last line
     std::optional<DisplayInfo> display;  // "display ..."
     bool audio = true;                   // "audio none" turns the device off
+    struct Setting {
+        std::string section, key, value;
+    };
+    std::vector<Setting> settings;  // "setting SECTION KEY VALUE": stored before the program starts
 };
 
 // Parses a script; throws std::runtime_error("line N: ...") on a bad line.
@@ -77,6 +84,13 @@ SimScript ParseSimScript(std::string_view text);
 // Virtual key of a script key name ("Left", "Num2", "Z", "Del", "Esc"...), case-insensitive; -1 if unknown.
 int SimKeyByName(std::string_view name);
 std::string SimKeyName(int virtualKey);
+
+// The application name the game keeps its settings under; "setting" lines store there.
+inline constexpr char kSimSettingsApp[] = "ZorvekQR";
+
+// Asks every SimHost to stop its run at its next clock step (SimStop Interrupted). Safe to call from
+// a signal handler: the runner uses it so that a run ended by a signal still unwinds and cleans up.
+void InterruptSimRuns();
 
 // Writes w x h XRGB8888 pixels (pitch in pixels) as an RGB PNG file; false on failure.
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int w, int h, int pitch);
@@ -110,7 +124,13 @@ class SimHost : public Host {
     void SetFrameDir(std::string dir) { frameDir_ = std::move(dir); }
     // Also writes each log line to this file as it happens (the runner's log).
     void SetLogFile(std::FILE* file) { logFile_ = file; }
-    // Takes the script's steps, display and audio, and its end as the time limit.
+    // Off: the log lines, frames, boxes and records are only streamed (log file, OnLine), not kept,
+    // so a long run's memory stays flat; Log(), Frames(), Boxes() and Records() then stay empty.
+    void SetKeepRecords(bool on) { keepRecords_ = on; }
+    // Called with every log line as it is made.
+    std::function<void(const std::string& line)> onLine;
+    // Takes the script's steps, display and audio, and its end as the time limit, and stores its
+    // settings (before the program starts, so they are not logged as the program's writes).
     void Load(const SimScript& script);
 
     // ---- clock ----
@@ -138,11 +158,15 @@ class SimHost : public Host {
     void AnswerInputBox(const std::string& text);  // typed, then OK
     void AcceptInputBox();                         // OK on the default text
     void CancelInputBox();
+    // The next box of that kind is met by a click on the window's close box while it is open.
+    void CloseMsgBox();
+    void CloseInputBox();
     std::size_t PendingMsgBoxAnswers() const { return msgAnswers_.size(); }
     std::size_t PendingInputBoxAnswers() const { return inputAnswers_.size(); }
 
     // ---- what the program did ----
     const std::vector<SimFrame>& Frames() const { return frames_; }
+    std::uint64_t FrameCount() const { return frameCount_; }
     // The latest presented picture (XRGB8888, WindowWidth() per row); empty before the first.
     const std::vector<std::uint32_t>& WindowPixels() const { return pixels_; }
     int WindowWidth() const { return pixelsW_; }
@@ -206,6 +230,7 @@ class SimHost : public Host {
         bool ok = true;
         bool useDefault = false;
         std::string text;
+        bool close = false;
     };
     void Line(const std::string& kind, const std::string& detail);
     void Deliver();
@@ -214,7 +239,7 @@ class SimHost : public Host {
     void CheckLimit();
     void PullWithClock(std::uint64_t ms);
     void RecordBox(const std::string& kind, const BoxDescription& d, bool ok, const std::string& text,
-                   bool scripted);
+                   bool scripted, bool closed = false);
 
     DisplayInfo display_;
     bool audioAvailable_ = true;
@@ -227,6 +252,8 @@ class SimHost : public Host {
     bool interactiveBoxes_ = false;
     std::string frameDir_;
     std::FILE* logFile_ = nullptr;
+    bool keepRecords_ = true;
+    std::uint64_t frameCount_ = 0;
     unsigned spinCalls_ = 0;
     std::optional<SimStop> lastStop_;
 
