@@ -31,29 +31,6 @@ int Usage() {
     return kUsage;
 }
 
-// An ending is an error report when the last thing the program showed was a warning or stop box
-// (ReportError, the start-up's failure messages) or the runtime's report of an unhandled error. Told
-// every log line as it is made, so the log itself need not be kept.
-class ErrorReportWatch {
-  public:
-    void See(const std::string& line) {
-        std::istringstream in(line);
-        std::string time, kind;
-        in >> time >> kind;
-        if (kind == "end" && line.find(" end run-time error ") != std::string::npos)
-            errorReport_ = true;
-        else if (kind == "frame" || kind == "inputbox")
-            errorReport_ = false;
-        else if (kind == "msgbox")
-            errorReport_ = line.find(" icon=exclamation ") != std::string::npos ||
-                           line.find(" icon=critical ") != std::string::npos;
-    }
-    bool EndedOnErrorReport() const { return errorReport_; }
-
-  private:
-    bool errorReport_ = false;
-};
-
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void OnSignal(int sig) {
     g_signal = sig;
@@ -129,7 +106,7 @@ int main(int argc, char** argv) {
         sim.SetLogFile(log);
         // The log goes to its file or standard output as it is made; nothing of it is kept.
         sim.SetKeepRecords(false);
-        ErrorReportWatch watch;
+        plat::SimErrorReportWatch watch;
         sim.onLine = [&watch](const std::string& line) { watch.See(line); };
         if (!frameDir.empty()) sim.SetFrameDir(frameDir);
         sim.Load(script);

@@ -413,6 +413,21 @@ void SimHost::SetClock(std::uint64_t tick) {
     start_ = tick - elapsed;
 }
 
+void SimErrorReportWatch::See(const std::string& line) {
+    // "TIME KIND DETAIL"
+    const std::size_t a = line.find(' ');
+    if (a == std::string::npos) return;
+    const std::size_t b = line.find(' ', a + 1);
+    const std::string kind = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    if (kind == "end" && line.find(" end run-time error ") != std::string::npos)
+        errorReport_ = true;
+    else if (kind == "frame" || kind == "inputbox")
+        errorReport_ = false;
+    else if (kind == "msgbox")
+        errorReport_ = line.find(" icon=exclamation ") != std::string::npos ||
+                       line.find(" icon=critical ") != std::string::npos;
+}
+
 void InterruptSimRuns() {
     g_interrupted = 1;
 }
@@ -570,6 +585,11 @@ void SimHost::CloseMsgBox() {
 }
 void SimHost::CloseInputBox() {
     inputAnswers_.push_back(Answer{false, false, {}, true});
+}
+void SimHost::CloseBoxInstead(const std::string& kind) {
+    std::deque<Answer>& queue = kind == "inputbox" ? inputAnswers_ : msgAnswers_;
+    if (!queue.empty()) queue.pop_front();
+    queue.push_front(Answer{false, false, {}, true});
 }
 
 void SimHost::Apply(const SimStep& s) {

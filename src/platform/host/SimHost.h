@@ -85,6 +85,18 @@ SimScript ParseSimScript(std::string_view text);
 int SimKeyByName(std::string_view name);
 std::string SimKeyName(int virtualKey);
 
+// How the runner tells an error report from a normal end: the last thing the program showed was a
+// warning or stop box (ReportError, the start-up's failure messages) or the runtime's report of an
+// unhandled error. It is told every log line as it is made (SimHost::onLine), so no log need be kept.
+class SimErrorReportWatch {
+  public:
+    void See(const std::string& line);
+    bool EndedOnErrorReport() const { return errorReport_; }
+
+  private:
+    bool errorReport_ = false;
+};
+
 // The application name the game keeps its settings under; "setting" lines store there.
 inline constexpr char kSimSettingsApp[] = "ZorvekQR";
 
@@ -161,6 +173,8 @@ class SimHost : public Host {
     // The next box of that kind is met by a click on the window's close box while it is open.
     void CloseMsgBox();
     void CloseInputBox();
+    // The box of this kind that opens now is met by the close instead of the answer queued for it.
+    void CloseBoxInstead(const std::string& kind);
     std::size_t PendingMsgBoxAnswers() const { return msgAnswers_.size(); }
     std::size_t PendingInputBoxAnswers() const { return inputAnswers_.size(); }
 
