@@ -51,7 +51,7 @@ int RunProgram() {
             ReportError(e.Number());
         }
     } catch (const EndProgram&) {
-        // End: the program stops where it is.
+        // End, or the window closed in a pump: the program stops where it is.
     } catch (...) {
         // A simulated run stopped from outside: still leave nothing behind.
         ShutDown();
