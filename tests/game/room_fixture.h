@@ -19,6 +19,7 @@
 
 #include "game/ZorvekMdl.h"
 #include "graphics/Dx7DDrawSupport.h"
+#include "platform/gdi/Region.h"
 #include "platform/runtime/Errors.h"
 #include "support/paths.h"
 #include "support/sim_fixture.h"
@@ -83,6 +84,8 @@ class RoomTest : public ::testing::Test {
         FrameWait = 30;
         GameRunning = -1;
         AppAlive = -1;
+        // Regions are counted from here: a test that ran before may have left some of its own.
+        regionsBefore_ = plat::LiveRegionCount();
     }
     void TearDown() override {
         // The close: clean-up and release, then the window goes, so the next test makes it anew.
@@ -110,6 +113,9 @@ class RoomTest : public ::testing::Test {
     }
     std::filesystem::path DataFile(const std::string& name) const { return dir_ / "data" / name; }
 
+    // Regions made since the set-up and not deleted.
+    int LiveRegions() const { return plat::LiveRegionCount() - regionsBefore_; }
+
     // Loads room `room` and returns the error number it reported, or -1 for a clean load.
     int Load(int room) {
         CurrentRoom = static_cast<std::uint8_t>(room);
@@ -118,5 +124,6 @@ class RoomTest : public ::testing::Test {
 
     zqtest::ScopedSimHost sim_;
     std::filesystem::path dir_;
+    int regionsBefore_ = 0;
     static inline int counter_ = 0;
 };

@@ -95,7 +95,7 @@ TEST_F(RoomTest, RoomWithEveryKindOfEntryFillsTheRoomState) {
         EXPECT_EQ(r, 0);
     for (auto r : SpotRegions)
         EXPECT_EQ(r, 0);
-    EXPECT_EQ(plat::LiveRegionCount(), 5);
+    EXPECT_EQ(LiveRegions(), 5);
 
     EXPECT_TRUE(static_cast<bool>(BackgroundSurface));
     EXPECT_EQ(frmMain.imgBack.Picture().Width(), 300);
@@ -133,7 +133,7 @@ TEST_F(RoomTest, RoomWithoutWallsOrDoorsKeepsNoRegionsOfThePreviousRoom) {
         EXPECT_EQ(r, 0);
     for (auto r : DoorRegions)
         EXPECT_EQ(r, 0);
-    EXPECT_EQ(plat::LiveRegionCount(), 0);
+    EXPECT_EQ(LiveRegions(), 0);
     ASSERT_EQ(EnemyCount, 1);
     EXPECT_EQ(Enemies.size(), 1u);
     EXPECT_EQ(Enemies[0].X, 100.0f);
@@ -253,7 +253,7 @@ TEST_P(BadRoomTest, LoadReportsTheErrorAndEndsTheProgram) {
     EXPECT_EQ(Load(c.room), c.error) << c.what;
     // Whatever was made before the failure is still reachable for the clean-up.
     DeleteRoomRegions();
-    EXPECT_EQ(plat::LiveRegionCount(), 0) << c.what;
+    EXPECT_EQ(LiveRegions(), 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

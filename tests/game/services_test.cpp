@@ -244,12 +244,12 @@ TEST_F(ServicesTest, RegionsOfTheLastRoomAreDeletedOnceByTheGameEndAndTheClose) 
     EnemyRegions[0] = box(50, 50);
     EnemyRegions[1] = box(100, 100);
     PlayerRegion = box(18, 176);
-    ASSERT_EQ(plat::LiveRegionCount(), 6);
+    ASSERT_EQ(LiveRegions(), 6);
 
     // The game ends: clean-up, then the release.
     DeleteRoomRegions();
     ReleaseDirectX();
-    EXPECT_EQ(plat::LiveRegionCount(), 0);
+    EXPECT_EQ(LiveRegions(), 0);
     EXPECT_EQ(PlayerRegion, 0);
     for (auto r : WallRegions)
         EXPECT_EQ(r, 0);
@@ -262,7 +262,7 @@ TEST_F(ServicesTest, RegionsOfTheLastRoomAreDeletedOnceByTheGameEndAndTheClose) 
     const plat::HRGN other = box(0, 0);
     int cancel = 0;
     frmMain.Form_QueryUnload(cancel, plat::Form::vbFormControlMenu);
-    EXPECT_EQ(plat::LiveRegionCount(), 1);
+    EXPECT_EQ(LiveRegions(), 1);
     EXPECT_NE(plat::PtInRegion(other, 5, 5), 0);
     plat::DeleteObject(other);
 }
