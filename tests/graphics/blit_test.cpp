@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "graphics_fixture.h"
 
@@ -38,17 +39,29 @@ class BlitTest : public GraphicsTest {
     }
     void ResetDest() { FillSurface(dest, static_cast<std::int32_t>(kMark)); }
 
-    // Every destination pixel is the expected source pixel inside the copied part, else untouched.
-    ::testing::AssertionResult Copied(const Expect& e) {
+    // Every destination pixel is the expected source pixel inside the copied part, else untouched;
+    // with `skipped`, a source pixel of that value is left out.
+    ::testing::AssertionResult Copied(const Expect& e, std::optional<std::uint32_t> skipped = std::nullopt) {
         const int w = e.srcRight - e.srcLeft, h = e.srcBottom - e.srcTop;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 300; ++x) {
                 const bool inside = x >= e.destX && x < e.destX + w && y >= e.destY && y < e.destY + h;
-                const std::uint32_t want =
-                    inside ? SourceValue(x - e.destX + e.srcLeft, y - e.destY + e.srcTop) : kMark;
+                const std::uint32_t from = SourceValue(x - e.destX + e.srcLeft, y - e.destY + e.srcTop);
+                const std::uint32_t want = inside && from != skipped ? from : kMark;
                 if (RawAt(dest, x, y) != want)
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
                                                          << RawAt(dest, x, y) << ", expected " << want;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The destination holds `value` exactly inside `filled` and is untouched elsewhere.
+    ::testing::AssertionResult FilledExactly(const RECT& filled, std::uint32_t value) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const bool in = x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
+                if (RawAt(dest, x, y) != (in ? value : kMark))
+                    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ")";
             }
         return ::testing::AssertionSuccess();
     }
@@ -75,22 +88,39 @@ TEST_F(BlitTest, ClippedCopiesCutDestinationThenSource) {
         {300, 0, 20, 20, 300, 200, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
         {-10, 0, 10, 20, 300, 200, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
         {0, 0, 20, 20, 300, 200, 330, 0, 320, 137, {0, 0, 0, 0, 0, 0}},
+        {5, -10, 40, 50, 300, 200, 0, 0, 0, 0, {0, 10, 40, 50, 5, 0}},
+        {0, 190, 20, 20, 300, 200, 0, 0, 0, 0, {0, 0, 20, 10, 0, 190}},
+        {0, 200, 20, 20, 300, 200, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+        {0, -20, 20, 20, 300, 200, 0, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+        {0, 0, 20, 20, 300, 200, 0, -20, 0, 0, {0, 0, 0, 0, 0, 0}},
+        {0, 0, 20, 20, 300, 200, 0, 140, 320, 137, {0, 0, 0, 0, 0, 0}},
     };
     const std::pair<const char*, Clipped> procs[] = {{"BltFastClipped", BltFastClipped},
                                                      {"BltClipped", BltClipped}};
     for (const auto& [name, proc] : procs)
-        for (std::int16_t key : {0, -1}) {
+        for (std::int16_t useKey : {0, -1})
             for (const Case& c : cases) {
                 ResetDest();
+                // The key is the value of one pixel inside the part copied: only a keyed copy leaves it out.
+                const std::uint32_t key = SourceValue(c.expect.srcLeft + 1, c.expect.srcTop + 1);
+                SetSourceColorKey(src, static_cast<std::int32_t>(key));
                 const std::int32_t hr = proc(dest, c.x, c.y, c.w, c.h, c.destClipW, c.destClipH, src, c.srcX,
-                                             c.srcY, c.srcClipW, c.srcClipH, key);
-                SCOPED_TRACE(::testing::Message() << name << " at (" << c.x << ", " << c.y << ") from ("
-                                                  << c.srcX << ", " << c.srcY << ")");
+                                             c.srcY, c.srcClipW, c.srcClipH, useKey);
+                SCOPED_TRACE(::testing::Message()
+                             << name << (useKey ? " keyed" : "") << " at (" << c.x << ", " << c.y
+                             << ") from (" << c.srcX << ", " << c.srcY << ")");
                 EXPECT_EQ(hr, 0);
-                EXPECT_TRUE(Copied(c.expect));
+                EXPECT_TRUE(Copied(c.expect, useKey ? std::optional(key) : std::nullopt));
             }
-            SetSourceColorKey(src, 0x7FFFFFFF);  // a key no pixel has: the keyed pass copies the same
-        }
+}
+
+TEST_F(BlitTest, FillsCoverExactlyTheirRectangle) {
+    // The mini-game menu's cursor column: a rectangle away from the corner, by size and by edges.
+    EXPECT_EQ(FillSurfaceRect(dest, 20, 40, 49, 150, 0x123456), 0);
+    EXPECT_TRUE(FilledExactly(RECT{20, 40, 69, 190}, 0x123456));
+    ResetDest();
+    EXPECT_EQ(FillSurfaceLTRB(dest, 20, 40, 69, 190, 0x123456), 0);
+    EXPECT_TRUE(FilledExactly(RECT{20, 40, 69, 190}, 0x123456));
 }
 
 TEST_F(BlitTest, ClippedFillCutsToItsBounds) {
@@ -104,17 +134,14 @@ TEST_F(BlitTest, ClippedFillCutsToItsBounds) {
         {0, 0, 10, 10, 0, 0, {0, 0, 10, 10}},
         {310, 0, 10, 10, 300, 200, {}},
         {-30, 0, 20, 10, 300, 200, {}},
+        {20, 40, 49, 150, 300, 200, {20, 40, 69, 190}},
+        {0, 210, 10, 10, 300, 200, {}},
+        {0, -15, 10, 10, 300, 200, {}},
     };
     for (const Case& c : cases) {
         ResetDest();
         EXPECT_EQ(FillSurfaceRectClipped(dest, c.x, c.y, c.w, c.h, c.clipW, c.clipH, 0x123456), 0);
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) {
-                const bool in =
-                    x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
-                ASSERT_EQ(RawAt(dest, x, y), in ? 0x123456u : kMark)
-                    << "case (" << c.x << ", " << c.y << ") pixel (" << x << ", " << y << ")";
-            }
+        EXPECT_TRUE(FilledExactly(c.filled, 0x123456)) << "case (" << c.x << ", " << c.y << ")";
     }
 }
 

@@ -54,6 +54,24 @@ TEST_F(SetupTest, SmallerClientAreaGrowsByItsBorderAndKeepsItsPlace) {
     EXPECT_EQ(client.bottom, 200);
 }
 
+TEST_F(SetupTest, SetUpEndsByPumpingTheMessagesOnceItIsComplete) {
+    sim().SetDisplay(SimHost::DisplayOf(32));
+    int runs = 0;
+    bool sawItComplete = false;
+    Handlers().onListDoubleClick = [&](int) {
+        ++runs;
+        sawItComplete = DDraw && BackBuffer && PrimarySurface.GetClipper() == WindowClipper;
+    };
+    sim().DoubleClickList(0);
+    ASSERT_EQ(InitDirectDraw(pic, 300, 200, 0, 8), -1);
+    EXPECT_EQ(runs, 1) << "the waiting message was handled inside the set-up";
+    EXPECT_TRUE(sawItComplete);
+    // A refused set-up returns at once, without pumping.
+    sim().DoubleClickList(0);
+    EXPECT_EQ(InitDirectDraw(pic, 300, 200, 0, 8), 0);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(SetupTest, SecondInitWithoutTerminateFailsAndChangesNothing) {
     InitOn();
     const DirectDraw7 dd = DDraw;

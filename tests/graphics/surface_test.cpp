@@ -285,9 +285,27 @@ TEST_F(SurfaceTest, SurfaceAndPaletteFromAFile) {
     std::remove(path.c_str());
 }
 
+TEST_F(SurfaceTest, BitmapFileAndResourceSurfacesGoWhereTheyAreAskedFor) {
+    InitOn();
+    const auto bitmap = Bitmap::Create(20, 10);
+    EXPECT_EQ(IsSurfaceInVideoMemory(CreateSurfaceFromBitmap(bitmap->Handle(), 0)), -1);
+    EXPECT_EQ(IsSurfaceInVideoMemory(CreateSurfaceFromBitmap(bitmap->Handle(), -1)), 0);
+    const std::string path = WriteTemp("zq_gfx_memory.bmp", EightBitBmp());
+    EXPECT_EQ(IsSurfaceInVideoMemory(CreateSurfaceFromFile(path, 0)), -1);
+    EXPECT_EQ(IsSurfaceInVideoMemory(CreateSurfaceFromFile(path, -1)), 0);
+    std::remove(path.c_str());
+    // A built-in picture is found with or without its extension, and goes to video memory first.
+    for (const char* name : {"imgItem", "imgItem.png"}) {
+        const DirectDrawSurface7 s = CreateSurfaceFromResource(name);
+        EXPECT_EQ(GetSurfaceWidth(s), 320) << name;
+        EXPECT_EQ(GetSurfaceHeight(s), 137) << name;
+        EXPECT_EQ(IsSurfaceInVideoMemory(s), -1) << name;
+    }
+}
+
 TEST_F(SurfaceTest, SurfaceFromAMissingResourceIsAnError) {
     InitOn();
-    EXPECT_NE(ErrorOf([] { CreateSurfaceFromResource("no such picture"); }), 0);
+    EXPECT_EQ(ErrorOf([] { CreateSurfaceFromResource("no such picture"); }), 326);
 }
 
 }  // namespace

@@ -123,6 +123,18 @@ TEST_F(MusicTest, MusicTimeToMsUsesTheTempoAQuarterAhead) {
     ReleaseMusicSegment(at30);
 }
 
+TEST_F(MusicTest, MusicTimeToMsReadsTheTempoAQuarterAheadNotTheOneNow) {
+    ASSERT_EQ(InitDirectMusic(), kTrue);
+    // 120 to the quarter for the first eighth note, then 60.
+    TrackBuilder track;
+    track.Tempo(0, 500000).At(0, {0xC0, 0x00}).At(0, {0x90, 60, 100});
+    track.Tempo(48, 1000000).At(48, {0x80, 60, 0}).End(96);
+    SegmentTrack t = LoadMusicSegment(Write("change.mid", Smf(0, 96, {track})));
+    ASSERT_EQ(PlayMusicSegment(t, 0), kTrue);
+    EXPECT_EQ(MusicTimeToMs(768), 1000) << "the tempo after the change";
+    ReleaseMusicSegment(t);
+}
+
 TEST_F(MusicTest, PlayStopResumeAndRelease) {
     ASSERT_EQ(InitDirectMusic(), kTrue);
     SegmentTrack t = LoadMusicSegment(Write("melody.mid", Melody(4, 120)));
@@ -150,6 +162,12 @@ TEST_F(MusicTest, PlayStopResumeAndRelease) {
     EXPECT_EQ(GetMusicSegmentPosition(t), stoppedAt) << "goes on from where it stopped";
     Listen(300);
     EXPECT_NEAR(GetMusicSegmentPosition(t), stoppedAt + 461, 2);
+
+    // A play after a resume starts the piece from its beginning, not from where the resume began.
+    ASSERT_EQ(PlayMusicSegment(t, 0), kTrue);
+    EXPECT_EQ(GetMusicSegmentPosition(t), 0);
+    Listen(300);
+    EXPECT_NEAR(GetMusicSegmentPosition(t), 461, 2);
 
     ASSERT_EQ(ReleaseMusicSegment(t), kTrue);
     EXPECT_EQ(t.Segment, nullptr);
