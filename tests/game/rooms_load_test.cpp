@@ -96,8 +96,11 @@ TEST_F(RoomTest, RoomWithEveryKindOfEntryFillsTheRoomState) {
     for (auto r : SpotRegions)
         EXPECT_EQ(r, 0);
     EXPECT_EQ(LiveRegions(), 5);
+    BuildWallRegions();  // made again: the old ones go first
+    EXPECT_EQ(LiveRegions(), 5);
 
     EXPECT_TRUE(static_cast<bool>(BackgroundSurface));
+    EXPECT_EQ(IsSurfaceInVideoMemory(BackgroundSurface), -1);
     EXPECT_EQ(frmMain.imgBack.Picture().Width(), 300);
     EXPECT_EQ(GunVolume, 123);
     EXPECT_EQ(Player.Width, 7);
@@ -134,9 +137,28 @@ TEST_F(RoomTest, RoomWithoutWallsOrDoorsKeepsNoRegionsOfThePreviousRoom) {
     for (auto r : DoorRegions)
         EXPECT_EQ(r, 0);
     EXPECT_EQ(LiveRegions(), 0);
+    // The arrays of the kinds the new room has none of keep the previous room's size.
+    EXPECT_EQ(Fixtures.size(), 2u);
+    EXPECT_EQ(Spots.size(), 2u);
+    EXPECT_EQ(SpotRegions.size(), 2u);
+    EXPECT_EQ(Doors.size(), 2u);
+    EXPECT_EQ(DoorCorners.size(), 2u);
+    EXPECT_EQ(WallCorners.size(), 3u);
+    EXPECT_EQ(WallRegions.size(), 3u);
     ASSERT_EQ(EnemyCount, 1);
     EXPECT_EQ(Enemies.size(), 1u);
     EXPECT_EQ(Enemies[0].X, 100.0f);
+    ASSERT_EQ(ItemCount, 1);
+    EXPECT_EQ(FloorItems.size(), 1u);
+
+    // A room with nothing at all keeps the enemies and items of the one before too.
+    WriteRoomFile(6, "0,0,0,0,0,0\r\n");
+    AddRoomPicture(6);
+    ASSERT_EQ(Load(6), -1);
+    EXPECT_EQ(Enemies.size(), 1u);
+    EXPECT_EQ(EnemyRegions.size(), 1u);
+    EXPECT_EQ(FloorItems.size(), 1u);
+    EXPECT_EQ(ItemRegions.size(), 1u);
 }
 
 TEST_F(RoomTest, TakenItemsAndKilledEnemiesStayGoneLivingEnemiesComeBackFromTheFile) {
@@ -148,6 +170,7 @@ TEST_F(RoomTest, TakenItemsAndKilledEnemiesStayGoneLivingEnemiesComeBackFromTheF
     RoomPresence(3 + 1, 3) = 0;
     Enemies[0].Health = 10;
     Enemies[0].X = 280;
+    Enemies[0].VX = 4;
     ASSERT_EQ(Load(3), -1);
 
     EXPECT_EQ(FloorItems[0].Visible, -1);
@@ -158,6 +181,8 @@ TEST_F(RoomTest, TakenItemsAndKilledEnemiesStayGoneLivingEnemiesComeBackFromTheF
     EXPECT_EQ(Enemies[2].Alive, -1);
     EXPECT_EQ(Enemies[0].Health, 50);
     EXPECT_EQ(Enemies[0].X, 50.5f);
+    for (const ActorRecord& e : Enemies)
+        EXPECT_EQ(e.VX, 0.0f) << "every record starts afresh";
     // The other rooms' columns are not this room's.
     EXPECT_EQ(RoomPresence(1, 4), -1);
 }

@@ -57,11 +57,13 @@ class ServicesTest : public RoomTest {
         s.event = plat::HostEvent{type, {}, 0, 0, 1, -1};
         At(fromNow, s);
     }
-    // An item sheet whose message strip is one colour, so the strip can be told from the rest.
+    // An item sheet whose message strip (300 x 30 at (0, 107)) is one colour and the rest another,
+    // so the strip can be told from its neighbours.
     void MakeItemSheet() {
         ItemSheetSurface = CreateOffscreenSurface(320, 137, 0);
         ASSERT_TRUE(static_cast<bool>(ItemSheetSurface));
-        FillSurface(ItemSheetSurface, ColorToPixel(plat::RGB(0, 0, 128)));
+        FillSurface(ItemSheetSurface, ColorToPixel(plat::RGB(128, 0, 0)));
+        FillSurfaceRect(ItemSheetSurface, 0, 107, 300, 30, ColorToPixel(plat::RGB(0, 0, 128)));
     }
 };
 
@@ -119,11 +121,25 @@ TEST_F(ServicesTest, HasItemMatchesWholeEntriesOnly) {
 TEST_F(ServicesTest, ShowMessageDrawsTheStripAndTheTextAndPresents) {
     MakeItemSheet();
     FillSurface(BackBuffer, ColorToPixel(0));
+    // The strip takes picMain's font as it is now, not as the back buffer had it.
+    BackBuffer.SetFont(frmMain.picMain.Font());
+    frmMain.picMain.SetFontSize(20);
     const std::size_t framesBefore = sim_->Frames().size();
     TapAt(500, 'X');
-    ASSERT_TRUE(FinishesWithin(5000, [] { ShowMessage("ドアには鍵がかかっている"); }));
+    const std::string text = "ドアには鍵がかかっている";
+    ASSERT_TRUE(FinishesWithin(5000, [&] { ShowMessage(text); }));
 
     EXPECT_GT(sim_->Frames().size(), framesBefore);
+    // What the strip should look like: the sheet's cell at the bottom, the text in white at (15, 171).
+    const DirectDrawSurface7 expected = CreateOffscreenSurface(300, 200, 0);
+    BltFastRect(expected, 0, 170, 300, 30, ItemSheetSurface, 0, 107, 0);
+    expected.SetForeColor(0xFFFFFF);
+    expected.SetFont(frmMain.picMain.Font());
+    expected.DrawText(15, 171, text, 0);
+    for (int y = 170; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(BackBuffer.View().Raw(x, y), expected.View().Raw(x, y))
+                << "pixel (" << x << ", " << y << ")";
     const plat::PixelView view = BackBuffer.View();
     const std::uint32_t strip = ColorToPixel(plat::RGB(0, 0, 128));
     const std::uint32_t white = ColorToPixel(plat::RGB(255, 255, 255));
@@ -141,13 +157,16 @@ TEST_F(ServicesTest, ShowMessageDrawsTheStripAndTheTextAndPresents) {
 
 TEST_F(ServicesTest, ShowMessageForgetsAnEarlierPressButNotAHeldKey) {
     MakeItemSheet();
-    // Pressed and released before: the press is forgotten, the next one ends the wait.
-    sim_->TapKey('X');
-    plat::DoEvents();
-    TapAt(2000, 'X');
-    const std::uint64_t start = sim_->Elapsed();
-    ASSERT_TRUE(FinishesWithin(10000, [] { ShowMessage("a"); }));
-    EXPECT_GE(sim_->Elapsed() - start, 2000u);
+    // Pressed and released before, whether or not a pump has seen it yet: the press is forgotten,
+    // the next one ends the wait.
+    for (bool pumped : {true, false}) {
+        sim_->TapKey('X');
+        if (pumped) plat::DoEvents();
+        TapAt(2000, 'X');
+        const std::uint64_t start = sim_->Elapsed();
+        ASSERT_TRUE(FinishesWithin(10000, [] { ShowMessage("a"); }));
+        EXPECT_GE(sim_->Elapsed() - start, 2000u) << (pumped ? "pumped" : "still queued");
+    }
 
     // Still held from before: the first poll of the wait ends it.
     sim_->KeyDown('X');
@@ -207,7 +226,6 @@ TEST_F(ServicesTest, ClosingTheWindowWhileMinimizedEndsThePause) {
     EXPECT_TRUE(ended);
 }
 
-
 TEST_F(ServicesTest, ReleaseDirectXReleasesTheSixSetsDirectDrawAndDirectSound) {
     ASSERT_NE(InitDirectSound(frmMain.hWnd(), 1), 0);
     zqtest::WriteSilentWav(DataFile("s.wav"));
@@ -231,9 +249,11 @@ TEST_F(ServicesTest, ReleaseDirectXReleasesTheSixSetsDirectDrawAndDirectSound) {
 }
 
 TEST_F(ServicesTest, RegionsOfTheLastRoomAreDeletedOnceByTheGameEndAndTheClose) {
-    // A room with 3 walls and 2 enemies, the enemies' and the player's boxes made as the game would.
+    // A room with 3 walls, 2 enemies, an item, a spot and a door, the boxes that their own code makes
+    // (player, enemies, item, spot) made as the game would.
     WriteRoomFile(3,
-                  "0,0,2,0,0,3\r\n1,50,50\r\n1,100,100\r\n"
+                  "1,0,2,1,1,3\r\nx,30,30\r\n1,50,50\r\n1,100,100\r\n\"a\",60,40,6\r\n"
+                  "10,0,30,0,30,20,10,20,6,1,NO,\"\",250,150\r\n"
                   "0,0,300,0,300,10,0,10\r\n0,190,300,190,300,200,0,200\r\n0,0,10,0,10,200,0,200\r\n");
     AddRoomPicture(3);
     ASSERT_EQ(Load(3), -1);
@@ -243,18 +263,19 @@ TEST_F(ServicesTest, RegionsOfTheLastRoomAreDeletedOnceByTheGameEndAndTheClose) 
     };
     EnemyRegions[0] = box(50, 50);
     EnemyRegions[1] = box(100, 100);
+    ItemRegions[0] = box(30, 30);
+    SpotRegions[0] = box(60, 40);
     PlayerRegion = box(18, 176);
-    ASSERT_EQ(LiveRegions(), 6);
+    ASSERT_EQ(LiveRegions(), 9);
 
     // The game ends: clean-up, then the release.
     DeleteRoomRegions();
     ReleaseDirectX();
     EXPECT_EQ(LiveRegions(), 0);
     EXPECT_EQ(PlayerRegion, 0);
-    for (auto r : WallRegions)
-        EXPECT_EQ(r, 0);
-    for (auto r : EnemyRegions)
-        EXPECT_EQ(r, 0);
+    for (const auto* regions : {&WallRegions, &EnemyRegions, &ItemRegions, &SpotRegions, &DoorRegions})
+        for (auto r : *regions)
+            EXPECT_EQ(r, 0);
     EXPECT_EQ(WallCount, 3);  // the counts stay until the next room load
     EXPECT_EQ(EnemyCount, 2);
 

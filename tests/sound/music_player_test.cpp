@@ -100,6 +100,25 @@ TEST(MusicSetUp, WithoutAPerformanceEverythingAnswersFalseOrZero) {
     EXPECT_EQ(ErrorOf([] { LoadMusicSegment("song.mid"); }), err::ObjectMissing);
 }
 
+TEST_F(MusicTest, SetUpThatFailsAfterDirectSoundShowsItsMessageAndKeepsNothing) {
+    sim().AnswerMsgBox(true);
+    // The search folder is the current one: a folder removed under our feet cannot be searched.
+    const fs::path gone = dir_ / "gone";
+    fs::create_directories(gone);
+    const fs::path old = fs::current_path();
+    fs::current_path(gone);
+    fs::remove(gone);
+    const std::int16_t ok = InitDirectMusic();
+    fs::current_path(old);
+    EXPECT_EQ(ok, kFalse);
+    EXPECT_EQ(MusicPerformance, nullptr);
+    EXPECT_EQ(MusicLoader, nullptr);
+    ASSERT_EQ(sim().Boxes().size(), 1u);
+    EXPECT_EQ(sim().Boxes()[0].text, "DirectMusicは利用できません。");
+    EXPECT_EQ(sim().Boxes()[0].icon, "exclamation");
+    EXPECT_EQ(sim().Boxes()[0].title, "ZorvekQR");
+}
+
 TEST_F(MusicTest, MusicTimeToMsUsesTheTempoAQuarterAhead) {
     ASSERT_EQ(InitDirectMusic(), kTrue);
     EXPECT_EQ(MusicTimeToMs(768), 0) << "no tempo read yet";
@@ -139,6 +158,8 @@ TEST_F(MusicTest, PlayStopResumeAndRelease) {
     ASSERT_EQ(InitDirectMusic(), kTrue);
     SegmentTrack t = LoadMusicSegment(Write("melody.mid", Melody(4, 120)));
     ASSERT_NE(t.Segment, nullptr);
+    EXPECT_TRUE(t.Segment->IsStandardMidiFile());
+    EXPECT_TRUE(t.Segment->IsDownloaded());
     EXPECT_EQ(t.State, nullptr);
     EXPECT_EQ(GetMusicSegmentLength(t), 4 * 768);
     EXPECT_EQ(GetMusicSegmentPosition(t), 0);
@@ -169,7 +190,12 @@ TEST_F(MusicTest, PlayStopResumeAndRelease) {
     Listen(300);
     EXPECT_NEAR(GetMusicSegmentPosition(t), 461, 2);
 
+    // Released while it plays: it stops and is unloaded.
+    const auto segment = t.Segment;
     ASSERT_EQ(ReleaseMusicSegment(t), kTrue);
+    EXPECT_FALSE(segment->IsDownloaded());
+    Listen(1500);
+    EXPECT_LT(Rms(Listen(100)), 1.0) << "silent once released";
     EXPECT_EQ(t.Segment, nullptr);
     EXPECT_EQ(t.State, nullptr);
     EXPECT_EQ(GetMusicSegmentLength(t), 0);
