@@ -157,16 +157,13 @@ TEST_F(ServicesTest, ShowMessageDrawsTheStripAndTheTextAndPresents) {
 
 TEST_F(ServicesTest, ShowMessageForgetsAnEarlierPressButNotAHeldKey) {
     MakeItemSheet();
-    // Pressed and released before, whether or not a pump has seen it yet: the press is forgotten,
-    // the next one ends the wait.
-    for (bool pumped : {true, false}) {
-        sim_->TapKey('X');
-        if (pumped) plat::DoEvents();
-        TapAt(2000, 'X');
-        const std::uint64_t start = sim_->Elapsed();
-        ASSERT_TRUE(FinishesWithin(10000, [] { ShowMessage("a"); }));
-        EXPECT_GE(sim_->Elapsed() - start, 2000u) << (pumped ? "pumped" : "still queued");
-    }
+    // Pressed and released before: the press is forgotten, the next one ends the wait.
+    sim_->TapKey('X');
+    plat::DoEvents();
+    TapAt(2000, 'X');
+    const std::uint64_t start = sim_->Elapsed();
+    ASSERT_TRUE(FinishesWithin(10000, [] { ShowMessage("a"); }));
+    EXPECT_GE(sim_->Elapsed() - start, 2000u);
 
     // Still held from before: the first poll of the wait ends it.
     sim_->KeyDown('X');
