@@ -24,9 +24,26 @@ class HealthTest : public ActionTest {
 };
 
 TEST_F(HealthTest, TheGaugeFillsOnePixelPerPointAndShowsTheNumberInRed) {
-    for (int health : {1, 37, 100}) {
+    const struct {
+        int health;
+        const char* printed;  // the number as the window prints it, after the blank of its sign
+    } cases[] = {{1, " 1"}, {37, " 37"}, {100, " 100"}};
+    for (const auto& [health, printed] : cases) {
+        // What the gauge should show: the two pictures, and the number at (320, 15) in the window's
+        // red. Drawn by hand first, then over by the gauge itself.
+        frmMain.PaintPicture(frmMain.imgItem.Picture(), 304, 5, 100, 30, 152, 0, 100, 30);
+        frmMain.PaintPicture(frmMain.imgItem.Picture(), 304, 5, health, 30, 152, 30, health, 30);
+        frmMain.SetCurrentX(320);
+        frmMain.SetCurrentY(15);
+        frmMain.Print(printed);
+        const std::vector<std::uint32_t> want = Gauge();
+        Player.Health = static_cast<std::int16_t>(health == 100 ? 1 : 100);
+        DrawHealthBar();
+        ASSERT_NE(Gauge(), want);
+
         Player.Health = static_cast<std::int16_t>(health);
         DrawHealthBar();
+        EXPECT_EQ(Gauge(), want) << printed;
         // Above the number (which starts at y 15) the gauge is plain: full to the health, empty after.
         for (int y = 5; y < 15; ++y)
             for (int x = 0; x < 100; ++x)
