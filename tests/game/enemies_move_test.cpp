@@ -289,6 +289,20 @@ TEST_F(EnemyTest, WallsPushAnEnemyOutAtEveryCorner) {
     }
 }
 
+TEST_F(EnemyTest, TheBoxAndItsRegionFollowTheMove) {
+    ActorRecord& e = AddEnemy(3, 100, 100);  // keeps whatever velocity it has
+    e.Width = e.Height = 20;
+    e.VX = 3, e.VY = 4;
+    MoveEnemies();
+    EXPECT_EQ(EnemyCorners[0][0].x, 103);
+    EXPECT_EQ(EnemyCorners[0][0].y, 104);
+    EXPECT_EQ(EnemyCorners[0][2].x, 123);
+    EXPECT_EQ(EnemyCorners[0][2].y, 124);
+    EXPECT_NE(plat::PtInRegion(EnemyRegions[0], 103, 104), 0);
+    EXPECT_NE(plat::PtInRegion(EnemyRegions[0], 122, 123), 0);
+    EXPECT_EQ(plat::PtInRegion(EnemyRegions[0], 101, 101), 0) << "not where it was";
+}
+
 TEST_F(EnemyTest, TheClampKeepsTheEnemyInsideWithItsBoxWhereItWas) {
     struct Case {
         float x, y, clampedX, clampedY;

@@ -1,6 +1,7 @@
 // Contact damage and the health gauge painted on the window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "action_fixture.h"
@@ -89,6 +90,24 @@ TEST_F(HealthTest, ContactDamageAtMostOncePerSecond) {
         sounds += hurt;
         EXPECT_EQ(SoundsPlayed("dm.wav"), sounds);
     }
+}
+
+TEST_F(HealthTest, AHurtTakesThatEnemysDamageAndRedrawsTheGauge) {
+    AddEnemy(2, 0, 0);  // 10 damage
+    AddEnemy(1, 0, 0);  // 5 damage
+    Player.Health = 100;
+    DrawHealthBar();
+    const std::vector<std::uint32_t> full = Gauge();
+    HurtPlayer(1);
+    EXPECT_EQ(Player.Health, 95);
+    const std::vector<std::uint32_t> hurt = Gauge();
+    EXPECT_NE(hurt, full);
+    DrawHealthBar();
+    EXPECT_EQ(Gauge(), hurt) << "the gauge shows the new health";
+    // The damage sound, at its own volume and in the middle.
+    const std::vector<std::string> sounds = sim_->Records("sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].find("dm.wav vol=-500 pan=0 freq=0"), std::string::npos) << sounds[0];
 }
 
 TEST_F(HealthTest, HealthMayFallBelowZero) {

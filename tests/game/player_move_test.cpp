@@ -164,6 +164,28 @@ TEST_F(PlayerTest, OnlyTheFirstLiveEnemyHoldingACornerPushes) {
     }
 }
 
+TEST_F(PlayerTest, AnEnemyHoldingAnyCornerPushesItInward) {
+    // The box at (100, 100) spans (110, 120)-(130, 140). A 4 x 4 enemy around one of its corners
+    // pushes the player diagonally in from that corner, a pixel at a time, until the corner is out.
+    struct Case {
+        int cornerX, cornerY;
+        float x, y;
+    };
+    const Case cases[] = {{110, 120, 102, 102}, {130, 120, 98, 102}, {130, 140, 97, 97}, {110, 140, 102, 98}};
+    for (const Case& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        ActorRecord& e =
+            AddEnemy(5, static_cast<float>(c.cornerX - 2), static_cast<float>(c.cornerY - 2), false);
+        e.Width = e.Height = 4;
+        BuildEnemyRegion(0);
+        Player.X = 100, Player.Y = 100;
+        MovePlayer();
+        EXPECT_EQ(Player.X, c.x) << "corner at " << c.cornerX << "," << c.cornerY;
+        EXPECT_EQ(Player.Y, c.y) << "corner at " << c.cornerX << "," << c.cornerY;
+    }
+}
+
 TEST_F(PlayerTest, WallsPushWholeEdgesStraightAndSingleCornersDiagonally) {
     struct Case {
         int x0, y0, x1, y1;
