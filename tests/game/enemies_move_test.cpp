@@ -247,6 +247,25 @@ TEST_F(EnemyTest, ATouchPushesTheEnemyOutOfThePlayer) {
         EXPECT_EQ(plat::PtInRegion(PlayerRegion, p.x, p.y), 0);
 }
 
+TEST_F(EnemyTest, ATouchAtAnyCornerHurtsAndPushesTheEnemyOut) {
+    // The player's box at (100, 100) is (110, 120)-(130, 140); each enemy has one corner in it.
+    const struct { float x, y; } cases[] = {{125, 135}, {95, 135}, {95, 105}, {125, 105}};
+    for (const auto& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        PlacePlayer(100, 100);
+        Player.Health = 100;
+        Player.LastHurtTime = Now() - 5000;
+        ActorRecord& e = AddEnemy(3, c.x, c.y);
+        e.Width = e.Height = 20;
+        BuildEnemyRegion(0);
+        MoveEnemies();
+        EXPECT_EQ(Player.Health, 90) << c.x << "," << c.y;
+        for (const plat::POINT& p : EnemyCorners[0])
+            EXPECT_EQ(plat::PtInRegion(PlayerRegion, p.x, p.y), 0) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(EnemyTest, WallsPushAnEnemyOutATenthOfAPixelAtATime) {
     AddWall(0, 0, 100, 200);
     ActorRecord& e = AddEnemy(3, 95, 100);  // the figure does not move by itself

@@ -2,6 +2,9 @@
 // kills, knock-back and the spark.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "action_fixture.h"
 
 namespace {
@@ -51,6 +54,18 @@ TEST_F(ShotTest, HeldDownTheGunFiresOncePerInterval) {
         sim_->Advance(10);
     }
     EXPECT_EQ(shots, 3);  // at 0, 710 and 1420 ms
+}
+
+TEST_F(ShotTest, TheShotSoundsAtTheRoomsVolumeFromTheLeft) {
+    for (int volume : {-500, -1000}) {
+        GunVolume = volume;
+        Player.LastShotTime = Now() - 5000;
+        FireWeapon();
+        const std::vector<std::string> sounds = sim_->Records("sound");
+        ASSERT_FALSE(sounds.empty());
+        const std::string want = "gun.wav vol=" + std::to_string(volume) + " pan=-500 freq=0";
+        EXPECT_NE(sounds.back().find(want), std::string::npos) << sounds.back();
+    }
 }
 
 TEST_F(ShotTest, TheAmmunitionShowsInTheLabel) {
