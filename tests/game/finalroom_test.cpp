@@ -2,6 +2,8 @@
 // move, and frames of the loop with keys held.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/FinalRoomAndEnding.h"
 #include "game/action_fixture.h"
 #include "platform/host/Host.h"
@@ -110,8 +112,18 @@ TEST_F(FinalRoomTest, AShotAtTheDoubleComesBackEvenFromTheTargetZone) {
     Player.Facing = 6;  // up, straight at it
     d.SpriteCol = 1;
     MirrorZone = TargetZone = 4;
+    auto gauge = [] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 5; y < 35; ++y)
+            for (int x = 304; x < 404; ++x)
+                pixels.push_back(frmMain.Drawing().Row(y)[x]);
+        return pixels;
+    };
+    DrawHealthBar();
+    const std::vector<std::uint32_t> full = gauge();
     FireHitscan();
     EXPECT_EQ(Player.Health, 90);
+    EXPECT_NE(gauge(), full) << "the gauge shows the loss";
     EXPECT_EQ(d.Health, 100);
     EXPECT_EQ(Player.Ammo, 49);
     EXPECT_EQ(SparkX, 170);
@@ -330,6 +342,22 @@ TEST_F(FinalRoomTest, HoldingZMovesNobodyAndTheDoubleTakesTheAimingPose) {
     EXPECT_FLOAT_EQ(Player.X, 150);
     EXPECT_FLOAT_EQ(d.X, 150);
     EXPECT_EQ(d.SpriteRow, 4);
+}
+
+TEST_F(FinalRoomTest, PAndFWorkAsInTheStory) {
+    AddDouble(150, 40);
+    PlacePlayer(100, 100);
+    // A box of rounds under the player's feet, picked up with F; the console gives 100 more.
+    FloorItems.push_back(FloorItem{"弾", -1, 110, 120});
+    ItemCorners.push_back(Corners{});
+    ItemRegions.push_back(0);
+    ItemCount = 1;
+    sim_->AnswerInputBox("bullet");
+    sim_->TapKey('P');
+    sim_->KeyDown('X');  // the pick-up's message ends at once
+    RunLoopFor({'F'}, 200);
+    EXPECT_EQ(Player.Ammo, 50 + 100 + 30);
+    EXPECT_EQ(FloorItems[0].Visible, 0);
 }
 
 TEST_F(FinalRoomTest, TheFightGoesOnWhileTheWindowIsMinimised) {
