@@ -66,12 +66,13 @@ TEST_F(StoryStartTest, KeysPressedBeforeTheStartAreForgotten) {
          {static_cast<int>('Z'), static_cast<int>('P'), plat::vk::Left, plat::vk::Up, plat::vk::Right,
           plat::vk::Down, plat::vk::Numpad2, plat::vk::Numpad4, plat::vk::Numpad6, plat::vk::Numpad8})
         sim_->TapKey(key);
+    sim_->AnswerInputBox("bullet");  // what a console would be given
     RunStoryFor(100);
     EXPECT_EQ(Player.Ammo, 50);
     EXPECT_EQ(SoundsPlayed("gun.wav"), 0u);
     EXPECT_EQ(Player.X, 18);
     EXPECT_EQ(Player.Y, 156);
-    EXPECT_TRUE(sim_->Boxes().empty()) << "no console";
+    EXPECT_EQ(sim_->PendingInputBoxAnswers(), 1u) << "no console";
 }
 
 }  // namespace
