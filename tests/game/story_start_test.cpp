@@ -1,4 +1,5 @@
-// The story's start: what a new game sets whatever the last one left, and the keys it forgets.
+// The story's start, what a new game sets whatever the last one left and the keys it forgets, and
+// where the story loop leads: the game over, or the final room.
 #include "game/items_fixture.h"
 #include "platform/settings/Settings.h"
 
@@ -73,6 +74,28 @@ TEST_F(StoryStartTest, KeysPressedBeforeTheStartAreForgotten) {
     EXPECT_EQ(Player.X, 18);
     EXPECT_EQ(Player.Y, 156);
     EXPECT_EQ(sim_->PendingInputBoxAnswers(), 1u) << "no console";
+}
+
+TEST_F(StoryStartTest, HealthAtZeroEndsInTheGameOver) {
+    sim_->KeyDown('P');  // still held in the first frame, so the console opens
+    sim_->AnswerInputBox("reset");
+    RunStoryFor(300);
+    EXPECT_EQ(Player.Health, 0);
+    EXPECT_EQ(GameRunning, 0) << "the game over";
+    EXPECT_EQ(TargetZone, 0) << "not the final room";
+}
+
+TEST_F(StoryStartTest, ADoorIntoRoom12LeadsToTheFinalRoom) {
+    // A door over the player's feet at the start, passed facing down: the first frame's idle look.
+    WriteRoom(1, "0,0,0,0,1,0\n20,170,60,170,60,200,20,200,7,12,\"NO\",\"\",150,140\n");
+    WriteRoom(12, "0,0,1,0,0,0\n3,150,40\n");
+    CopyData("map012.jpg", "map012.jpg");
+    Player.LastActionTime = Now() - 20000;
+    sim_->KeyDown('F');
+    RunStoryFor(300);
+    EXPECT_EQ(CurrentRoom, 12);
+    EXPECT_NE(GameRunning, 0);
+    EXPECT_GE(TargetZone, 1) << "the final room's loop has begun";
 }
 
 }  // namespace
