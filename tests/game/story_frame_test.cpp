@@ -75,4 +75,13 @@ TEST_F(StoryFrameTest, TheLayersOfAFrameLieInTheirOrder) {
             }
 }
 
+TEST_F(StoryFrameTest, TheWalkFrameCountsZeroToThreeAndAgain) {
+    const int next[] = {1, 2, 3, 0};
+    for (int frame = 0; frame < 4; ++frame) {
+        AnimFrame = static_cast<std::uint8_t>(frame);
+        AdvanceAnimFrame();
+        EXPECT_EQ(AnimFrame, next[frame]) << frame;
+    }
+}
+
 }  // namespace

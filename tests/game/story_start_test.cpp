@@ -34,7 +34,11 @@ TEST_F(StoryStartTest, ANewGameSetsEverythingAfreshWhateverTheLastOneLeft) {
     Player.X = Player.Y = 77;
     frmMain.Timer1.SetEnabled(false);
 
+    const std::int32_t start = Now();
     RunStoryFor(100);
+    // The clear time counts from the room's load, not from the program's start.
+    EXPECT_GE(StoryStartTick, start);
+    EXPECT_LT(StoryStartTick, start + 50);
     EXPECT_EQ(StickmanMode, 0);
     EXPECT_EQ(HomingMode, 0);
     EXPECT_TRUE(Inventory().empty());
