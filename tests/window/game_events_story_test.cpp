@@ -282,13 +282,17 @@ TEST(StoryGame, DyingFadesGameOverAndReturnsToTheTitle) {
     // "GAME OVER" from (75, 50) in the 20-point font: its red ends where that text's width says.
     frmMain.picMain.SetFontSize(20);
     const int width = static_cast<int>(frmMain.picMain.TextWidth("GAME OVER"));
-    int left = 300, right = -1;
+    int left = 300, right = -1, top = 200;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
-            if ((fade[0].At(x, y) >> 16) > 0) left = std::min(left, x), right = std::max(right, x);
+            if ((fade[0].At(x, y) >> 16) > 0)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
     EXPECT_GE(left, 75);
+    EXPECT_LT(left, 80);
     EXPECT_LE(right, 75 + width);
     EXPECT_GT(right, 75 + width - 8);
+    EXPECT_GE(top, 50);
+    EXPECT_LT(top, 58);
 
     EXPECT_EQ(fadeFramesWithTimer1, 0) << "no ambient noise during the fade";
     EXPECT_TRUE(run.titleAgain) << "then the start-up sequence again, and the title";
