@@ -75,6 +75,24 @@ TEST_F(StoryFrameTest, TheLayersOfAFrameLieInTheirOrder) {
             }
 }
 
+TEST_F(StoryFrameTest, TheMissilesMoveBeforeTheEnemies) {
+    // The missile's next point (about 105, 99) lies where the figure will be after its own step of 18
+    // to the left, not where it stands: moved first, the missile misses.
+    PlacePlayer(250, 150);
+    ActorRecord& e = AddEnemy(3, 120, 95);  // keeps its velocity
+    e.VX = -18;
+    HomingMode = -1;
+    Missiles.assign(kMissileSlots, ActorRecord{});
+    Missiles[0].Alive = -1;
+    Missiles[0].X = 100, Missiles[0].Y = 100;
+    Missiles[0].Width = Missiles[0].Height = 20;
+    Missiles[0].TurnRate = 8;
+    ASSERT_TRUE(StoryFrame());
+    EXPECT_FLOAT_EQ(Enemies[0].X, 102);
+    EXPECT_EQ(Enemies[0].Health, 100);
+    EXPECT_EQ(Missiles[0].Alive, -1);
+}
+
 TEST_F(StoryFrameTest, TheWalkFrameCountsZeroToThreeAndAgain) {
     const int next[] = {1, 2, 3, 0};
     for (int frame = 0; frame < 4; ++frame) {
