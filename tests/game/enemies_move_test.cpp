@@ -111,23 +111,22 @@ TEST_F(EnemyTest, TheDodgerSideStepsTheLineOfFireAndClosesInOtherwise) {
 TEST_F(EnemyTest, TheDodgerSideStepsAcrossEveryLineOfFire) {
     // The player at (100, 100), box (110, 120)-(130, 140). In the line of fire it side-steps across
     // the line at its full step. Out of it, it closes in along the facing axis at its full step and
-    // drifts across that axis by less.
+    // drifts across that axis toward the aim point (110, 105) by a random share of its step.
     struct Case {
         std::uint8_t facing;
         float x, y;
-        float vx, vy;   // the step, or the closing component when `drifts`
-        bool drifts;    // out of line: the other component is a random share toward the aim point
-        int driftSign;  // the drift's sign toward (110, 105)
+        float vx, vy;  // the step, or the closing component when `drifts`
+        bool drifts;   // out of line: the other component is the drift
     };
     const Case cases[] = {
-        {4, 50, 100, 0, -3, false, 0},   // left of the player, facing left: up
-        {5, 150, 100, 0, 3, false, 0},   // right, facing right: down
-        {6, 100, 50, -3, 0, false, 0},   // above, facing up: left
-        {7, 100, 150, 3, 0, false, 0},   // below, facing down: right
-        {4, 150, 130, -3, 0, true, -1},  // behind the player's back: closes in along x
-        {5, 50, 30, 3, 0, true, +1},     // facing right but above the band
-        {6, 200, 150, 0, -3, true, -1},  // facing up, below and aside: closes in along y
-        {7, 20, 20, 0, 3, true, +1},     // facing down, above and aside
+        {4, 50, 100, 0, -3, false},  // left of the player, facing left: up
+        {5, 150, 100, 0, 3, false},  // right, facing right: down
+        {6, 100, 50, -3, 0, false},  // above, facing up: left
+        {7, 100, 150, 3, 0, false},  // below, facing down: right
+        {4, 150, 130, -3, 0, true},  // behind the player's back: closes in along x
+        {5, 50, 30, 3, 0, true},     // facing right but above the band
+        {6, 200, 150, 0, -3, true},  // facing up, below and aside: closes in along y
+        {7, 20, 20, 0, 3, true},     // facing down, above and aside
     };
     for (const Case& c : cases) {
         DeleteRoomRegions();
@@ -135,6 +134,9 @@ TEST_F(EnemyTest, TheDodgerSideStepsAcrossEveryLineOfFire) {
         PlacePlayer(100, 100);
         Player.Facing = c.facing;
         AddEnemy(4, c.x, c.y);
+        const std::uint32_t state = plat::RndState();
+        const float r = plat::Rnd();
+        plat::SetRndState(state);
         MoveDodger(0);
         const ActorRecord& d = Enemies[0];
         if (!c.drifts) {
@@ -145,8 +147,8 @@ TEST_F(EnemyTest, TheDodgerSideStepsAcrossEveryLineOfFire) {
         const bool alongX = c.facing == 4 || c.facing == 5;
         const float closing = alongX ? d.VX : d.VY, drift = alongX ? d.VY : d.VX;
         EXPECT_EQ(closing, alongX ? c.vx : c.vy) << "facing " << int(c.facing);
-        EXPECT_LT(std::fabs(drift), 3) << "facing " << int(c.facing);
-        EXPECT_GE(drift * static_cast<float>(c.driftSign), 0) << "facing " << int(c.facing);
+        const double ax = 110 - c.x, ay = 105 - c.y, dist = std::sqrt(ax * ax + ay * ay);
+        EXPECT_NEAR(drift, 3 * r * (alongX ? ay : ax) / dist, 1e-4) << "facing " << int(c.facing);
     }
 }
 
