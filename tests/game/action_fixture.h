@@ -20,8 +20,8 @@
 #include "game/StoryAction.h"
 #include "platform/gdi/Region.h"
 #include "platform/runtime/Errors.h"
-#include "support/sim_fixture.h"
 #include "support/silent_wav.h"
+#include "support/sim_fixture.h"
 #include "window/frmMain.h"
 
 class ActionTest : public ::testing::Test {
@@ -125,6 +125,22 @@ class ActionTest : public ::testing::Test {
         std::size_t n = 0;
         for (const std::string& line : sim_->Records("sound"))
             if (line.find(file) != std::string::npos) ++n;
+        return n;
+    }
+
+    // A play-area-sized surface filled with `color`, for a test to draw what the back buffer should
+    // show; Differences counts the pixels where the back buffer does not show it.
+    static DirectDrawSurface7 Canvas(std::int32_t color) {
+        DirectDrawSurface7 s = CreateOffscreenSurface(300, 200, 0);
+        FillSurface(s, ColorToPixel(color));
+        return s;
+    }
+    static int Differences(const DirectDrawSurface7& expected) {
+        const plat::PixelView want = expected.View(), got = BackBuffer.View();
+        int n = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                n += want.Raw(x, y) != got.Raw(x, y);
         return n;
     }
 

@@ -108,6 +108,50 @@ TEST_F(EnemyTest, TheDodgerSideStepsTheLineOfFireAndClosesInOtherwise) {
     EXPECT_LT(Enemies[0].VY, 3);
 }
 
+TEST_F(EnemyTest, TheDodgerSideStepsAcrossEveryLineOfFire) {
+    // The player at (100, 100), box (110, 120)-(130, 140). In the line of fire it side-steps across
+    // the line at its full step. Out of it, it closes in along the facing axis at its full step and
+    // drifts across that axis toward the aim point (110, 105) by a random share of its step.
+    struct Case {
+        std::uint8_t facing;
+        float x, y;
+        float vx, vy;  // the step, or the closing component when `drifts`
+        bool drifts;   // out of line: the other component is the drift
+    };
+    const Case cases[] = {
+        {4, 50, 100, 0, -3, false},  // left of the player, facing left: up
+        {5, 150, 100, 0, 3, false},  // right, facing right: down
+        {6, 100, 50, -3, 0, false},  // above, facing up: left
+        {7, 100, 150, 3, 0, false},  // below, facing down: right
+        {4, 150, 130, -3, 0, true},  // behind the player's back: closes in along x
+        {5, 50, 30, 3, 0, true},     // facing right but above the band
+        {6, 200, 150, 0, -3, true},  // facing up, below and aside: closes in along y
+        {7, 20, 20, 0, 3, true},     // facing down, above and aside
+    };
+    for (const Case& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        PlacePlayer(100, 100);
+        Player.Facing = c.facing;
+        AddEnemy(4, c.x, c.y);
+        const std::uint32_t state = plat::RndState();
+        const float r = plat::Rnd();
+        plat::SetRndState(state);
+        MoveDodger(0);
+        const ActorRecord& d = Enemies[0];
+        if (!c.drifts) {
+            EXPECT_EQ(d.VX, c.vx) << "facing " << int(c.facing) << " at " << c.x << "," << c.y;
+            EXPECT_EQ(d.VY, c.vy) << "facing " << int(c.facing) << " at " << c.x << "," << c.y;
+            continue;
+        }
+        const bool alongX = c.facing == 4 || c.facing == 5;
+        const float closing = alongX ? d.VX : d.VY, drift = alongX ? d.VY : d.VX;
+        EXPECT_EQ(closing, alongX ? c.vx : c.vy) << "facing " << int(c.facing);
+        const double ax = 110 - c.x, ay = 105 - c.y, dist = std::sqrt(ax * ax + ay * ay);
+        EXPECT_NEAR(drift, 3 * r * (alongX ? ay : ax) / dist, 1e-4) << "facing " << int(c.facing);
+    }
+}
+
 TEST_F(EnemyTest, TheDodgerKeepsItsVelocityWhereTheRulesGiveNone) {
     struct Case {
         int facing;
@@ -137,6 +181,20 @@ TEST_F(EnemyTest, TheDodgerKeepsItsVelocityWhereTheRulesGiveNone) {
             EXPECT_EQ(Enemies[0].VY, c.vy) << c.why;
         }
     }
+}
+
+TEST_F(EnemyTest, TheChaserTakesARandomShareOfItsSpeedOnEachAxis) {
+    PlacePlayer(100, 100);  // the aim point is (110, 105)
+    AddEnemy(1, 50, 25);    // 60 across and 80 down to it: 100 away
+    const std::uint32_t state = plat::RndState();
+    const float r1 = plat::Rnd(), r2 = plat::Rnd();
+    plat::SetRndState(state);
+    const float speed = Enemies[0].Speed;
+    MoveEnemies();
+    EXPECT_FLOAT_EQ(Enemies[0].VX, speed * r1 * 0.6f);
+    EXPECT_FLOAT_EQ(Enemies[0].VY, speed * r2 * 0.8f);
+    EXPECT_FLOAT_EQ(Enemies[0].X, 50 + Enemies[0].VX);
+    EXPECT_FLOAT_EQ(Enemies[0].Y, 25 + Enemies[0].VY);
 }
 
 TEST_F(EnemyTest, AChaserOnItsAimPointStandsAndTheOthersStillMove) {
@@ -191,6 +249,25 @@ TEST_F(EnemyTest, ATouchPushesTheEnemyOutOfThePlayer) {
         EXPECT_EQ(plat::PtInRegion(PlayerRegion, p.x, p.y), 0);
 }
 
+TEST_F(EnemyTest, ATouchAtAnyCornerHurtsAndPushesTheEnemyOut) {
+    // The player's box at (100, 100) is (110, 120)-(130, 140); each enemy has one corner in it.
+    const struct { float x, y; } cases[] = {{125, 135}, {95, 135}, {95, 105}, {125, 105}};
+    for (const auto& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        PlacePlayer(100, 100);
+        Player.Health = 100;
+        Player.LastHurtTime = Now() - 5000;
+        ActorRecord& e = AddEnemy(3, c.x, c.y);
+        e.Width = e.Height = 20;
+        BuildEnemyRegion(0);
+        MoveEnemies();
+        EXPECT_EQ(Player.Health, 90) << c.x << "," << c.y;
+        for (const plat::POINT& p : EnemyCorners[0])
+            EXPECT_EQ(plat::PtInRegion(PlayerRegion, p.x, p.y), 0) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(EnemyTest, WallsPushAnEnemyOutATenthOfAPixelAtATime) {
     AddWall(0, 0, 100, 200);
     ActorRecord& e = AddEnemy(3, 95, 100);  // the figure does not move by itself
@@ -203,14 +280,66 @@ TEST_F(EnemyTest, WallsPushAnEnemyOutATenthOfAPixelAtATime) {
     EXPECT_NEAR(Enemies[0].Y, 104.6, 0.001);
 }
 
-TEST_F(EnemyTest, TheClampKeepsTheEnemyInsideWithItsBoxWhereItWas) {
-    ActorRecord& e = AddEnemy(3, 295, 190);
+TEST_F(EnemyTest, WallsPushAnEnemyOutAtEveryCorner) {
+    // The figure's box is (100, 100)-(120, 120). Each wall holds one corner only; the enemy steps
+    // toward the inside of its box from that corner until the corner is out.
+    struct Case {
+        int x0, y0, x1, y1;
+        int signX, signY;
+    };
+    const Case cases[] = {
+        {90, 90, 101, 101, +1, +1},    // corner 0, top-left
+        {120, 90, 130, 101, -1, +1},   // corner 1, top-right
+        {120, 120, 130, 130, -1, -1},  // corner 2, bottom-right
+        {90, 120, 101, 130, +1, -1},   // corner 3, bottom-left
+    };
+    for (const Case& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        WallCorners.clear(), WallRegions.clear();
+        AddWall(c.x0, c.y0, c.x1, c.y1);
+        ActorRecord& e = AddEnemy(3, 100, 100);  // the figure does not move by itself
+        e.Width = e.Height = 20;
+        MoveEnemies();
+        const ActorRecord& moved = Enemies[0];
+        EXPECT_GT((moved.X - 100) * static_cast<float>(c.signX), 0.4f) << "corner " << &c - cases;
+        EXPECT_GT((moved.Y - 100) * static_cast<float>(c.signY), 0.4f) << "corner " << &c - cases;
+        EXPECT_LT(std::fabs(moved.X - 100), 1.1f) << "corner " << &c - cases;
+        for (const plat::POINT& p : EnemyCorners[0])
+            EXPECT_EQ(plat::PtInRegion(WallRegions[0], p.x, p.y), 0) << "corner " << &c - cases;
+    }
+}
+
+TEST_F(EnemyTest, TheBoxAndItsRegionFollowTheMove) {
+    ActorRecord& e = AddEnemy(3, 100, 100);  // keeps whatever velocity it has
     e.Width = e.Height = 20;
+    e.VX = 3, e.VY = 4;
     MoveEnemies();
-    EXPECT_EQ(Enemies[0].X, 280);
-    EXPECT_EQ(Enemies[0].Y, 180);
-    EXPECT_EQ(EnemyCorners[0][0].x, 295);
-    EXPECT_EQ(EnemyCorners[0][0].y, 190);
+    EXPECT_EQ(EnemyCorners[0][0].x, 103);
+    EXPECT_EQ(EnemyCorners[0][0].y, 104);
+    EXPECT_EQ(EnemyCorners[0][2].x, 123);
+    EXPECT_EQ(EnemyCorners[0][2].y, 124);
+    EXPECT_NE(plat::PtInRegion(EnemyRegions[0], 103, 104), 0);
+    EXPECT_NE(plat::PtInRegion(EnemyRegions[0], 122, 123), 0);
+    EXPECT_EQ(plat::PtInRegion(EnemyRegions[0], 101, 101), 0) << "not where it was";
+}
+
+TEST_F(EnemyTest, TheClampKeepsTheEnemyInsideWithItsBoxWhereItWas) {
+    struct Case {
+        float x, y, clampedX, clampedY;
+    };
+    const Case cases[] = {{295, 190, 280, 180}, {-4, -3, 0, 0}, {-4, 100, 0, 100}, {100, -3, 100, 0}};
+    for (const Case& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        ActorRecord& e = AddEnemy(3, c.x, c.y);
+        e.Width = e.Height = 20;
+        MoveEnemies();
+        EXPECT_EQ(Enemies[0].X, c.clampedX) << c.x << "," << c.y;
+        EXPECT_EQ(Enemies[0].Y, c.clampedY) << c.x << "," << c.y;
+        EXPECT_EQ(EnemyCorners[0][0].x, c.x);
+        EXPECT_EQ(EnemyCorners[0][0].y, c.y);
+    }
 }
 
 TEST_F(EnemyTest, ADeadEnemyNeitherMovesNorPushesNorIsDrawn) {

@@ -2,10 +2,14 @@
 // move, and frames of the loop with keys held.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/FinalRoomAndEnding.h"
 #include "game/action_fixture.h"
 #include "platform/host/Host.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/Errors.h"
+#include "platform/runtime/Rnd.h"
 
 namespace {
 
@@ -81,14 +85,45 @@ TEST_F(FinalRoomTest, TheMarkerShowsOverTheZoneOnlyWhileItIsTheTarget) {
     }
 }
 
+TEST_F(FinalRoomTest, TheLoopFindsTheZoneAndShowsItsMarker) {
+    // A generator state that makes zone 3 the target as the loop starts.
+    std::uint32_t state = 1;
+    for (;; ++state) {
+        plat::SetRndState(state);
+        if (plat::Int(5.0 * plat::Rnd() + 1) == 3) break;
+    }
+    plat::SetRndState(state);
+    AddDouble(160, 100);  // the right end of zone 3's band
+    PlacePlayer(20, 150);
+    RunLoopFor({}, 200);
+    EXPECT_EQ(MirrorZone, 3);
+    // The last frame shown has the marker over zone 3: the 14 x 36 cell at (143, 60).
+    const std::uint32_t floor = sim_->PixelAt(5, 5);
+    int marked = 0;
+    for (int y = 60; y < 96; ++y)
+        for (int x = 143; x < 157; ++x)
+            marked += sim_->PixelAt(x, y) != floor;
+    EXPECT_GT(marked, 0);
+}
+
 TEST_F(FinalRoomTest, AShotAtTheDoubleComesBackEvenFromTheTargetZone) {
     ActorRecord& d = AddDouble(170, 20);
     PlacePlayer(170, 120);
     Player.Facing = 6;  // up, straight at it
     d.SpriteCol = 1;
     MirrorZone = TargetZone = 4;
+    auto gauge = [] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 5; y < 35; ++y)
+            for (int x = 304; x < 404; ++x)
+                pixels.push_back(frmMain.Drawing().Row(y)[x]);
+        return pixels;
+    };
+    DrawHealthBar();
+    const std::vector<std::uint32_t> full = gauge();
     FireHitscan();
     EXPECT_EQ(Player.Health, 90);
+    EXPECT_NE(gauge(), full) << "the gauge shows the loss";
     EXPECT_EQ(d.Health, 100);
     EXPECT_EQ(Player.Ammo, 49);
     EXPECT_EQ(SparkX, 170);
@@ -191,6 +226,80 @@ TEST_F(FinalRoomTest, WallsAndThePlayerPushTheDoubleOutAndTheFieldHoldsIt) {
     EXPECT_EQ(EnemyCorners[0][0].x, 290);
 }
 
+TEST_F(FinalRoomTest, WallsPushTheDoubleOutAtEveryCornerAndTheFieldHoldsItAtEveryEdge) {
+    // The double's box is (100, 100)-(142, 140); each wall holds one of its corners.
+    const struct {
+        int x0, y0, x1, y1;
+        int signX, signY;
+    } walls[] = {{90, 90, 101, 101, +1, +1},
+                 {142, 90, 152, 101, -1, +1},
+                 {142, 140, 152, 150, -1, -1},
+                 {90, 140, 101, 150, +1, -1}};
+    for (const auto& w : walls) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        WallCorners.clear(), WallRegions.clear();
+        AddWall(w.x0, w.y0, w.x1, w.y1);
+        ActorRecord& d = AddDouble(100, 100);
+        MoveMirrorDouble();
+        EXPECT_GT((d.X - 100) * static_cast<float>(w.signX), 0.4f) << "wall at " << w.x0 << "," << w.y0;
+        EXPECT_GT((d.Y - 100) * static_cast<float>(w.signY), 0.4f) << "wall at " << w.x0 << "," << w.y0;
+    }
+    const struct { float x, y, clampedX, clampedY; } edges[] = {{-4, -3, 0, 0}, {290, 190, 258, 160}};
+    for (const auto& e : edges) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        WallCorners.clear(), WallRegions.clear();
+        WallCount = 0;
+        ActorRecord& d = AddDouble(e.x, e.y);
+        MoveMirrorDouble();
+        EXPECT_FLOAT_EQ(d.X, e.clampedX);
+        EXPECT_FLOAT_EQ(d.Y, e.clampedY);
+    }
+}
+
+TEST_F(FinalRoomTest, OnlyALiveDoubleStepsOffThePlayer) {
+    for (bool alive : {true, false}) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        ActorRecord& d = AddDouble(90, 90);  // its corner 2 (132, 130) lies in the player's feet box
+        d.Alive = alive ? -1 : 0;
+        PlacePlayer(110, 100);  // feet box (120, 120)-(140, 140)
+        MoveMirrorDouble();
+        if (alive) {
+            EXPECT_LT(d.X, 90);
+            EXPECT_EQ(plat::PtInRegion(PlayerRegion, EnemyCorners[0][2].x, EnemyCorners[0][2].y), 0);
+        } else {
+            EXPECT_FLOAT_EQ(d.X, 90);
+            EXPECT_FLOAT_EQ(d.Y, 90);
+        }
+    }
+}
+
+struct EndCase {
+    int player, mirror;
+    bool ending;
+};
+
+class FinalRoomEndTest : public FinalRoomTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(FinalRoomEndTest, TheFightEndsInTheEndingOrInTheGameOverWhichWins) {
+    // The ending begins by recording the clear; the game over does not. The close ends either.
+    const EndCase& c = GetParam();
+    StoryCleared = 0;
+    ActorRecord& d = AddDouble(150, 40);
+    d.Health = static_cast<std::int16_t>(c.mirror);
+    PlacePlayer(150, 140);
+    Player.Health = static_cast<std::int16_t>(c.player);
+    RunLoopFor({}, 300);
+    EXPECT_EQ(StoryCleared != 0, c.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Healths, FinalRoomEndTest,
+                         ::testing::Values(EndCase{50, 0, true}, EndCase{50, -5, true},
+                                           EndCase{0, 100, false}, EndCase{-5, 100, false},
+                                           EndCase{0, 0, false}));
+
 struct KeyCase {
     int key;
     float dx, dy;  // the double's direction, 0 0 for none
@@ -233,6 +342,22 @@ TEST_F(FinalRoomTest, HoldingZMovesNobodyAndTheDoubleTakesTheAimingPose) {
     EXPECT_FLOAT_EQ(Player.X, 150);
     EXPECT_FLOAT_EQ(d.X, 150);
     EXPECT_EQ(d.SpriteRow, 4);
+}
+
+TEST_F(FinalRoomTest, PAndFWorkAsInTheStory) {
+    AddDouble(150, 40);
+    PlacePlayer(100, 100);
+    // A box of rounds under the player's feet, picked up with F; the console gives 100 more.
+    FloorItems.push_back(FloorItem{"弾", -1, 110, 120});
+    ItemCorners.push_back(Corners{});
+    ItemRegions.push_back(0);
+    ItemCount = 1;
+    sim_->AnswerInputBox("bullet");
+    sim_->TapKey('P');
+    sim_->KeyDown('X');  // the pick-up's message ends at once
+    RunLoopFor({'F'}, 200);
+    EXPECT_EQ(Player.Ammo, 50 + 100 + 30);
+    EXPECT_EQ(FloorItems[0].Visible, 0);
 }
 
 TEST_F(FinalRoomTest, TheFightGoesOnWhileTheWindowIsMinimised) {

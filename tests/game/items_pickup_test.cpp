@@ -78,6 +78,31 @@ TEST_F(PickUpTest, TheSquareReachesTenPixelsAroundTheIcon) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"弾を手に入れた"});
 }
 
+TEST_F(PickUpTest, TheSquareTakesInItsFourCornerPixels) {
+    // An item at (100, 100): its square covers x and y from 90 to 129. One player corner at a time is
+    // put on the square's corner pixel, or one pixel outside it.
+    HoldX();
+    const struct {
+        float x, y;  // the player
+        bool takes;
+        const char* what;
+    } cases[] = {
+        {60, 50, true, "its bottom-right corner on (90, 90)"},  {59, 50, false, "on (89, 90)"},
+        {119, 50, true, "its bottom-left corner on (129, 90)"}, {120, 50, false, "on (130, 90)"},
+        {119, 109, true, "its top-left corner on (129, 129)"},  {119, 110, false, "on (129, 130)"},
+        {60, 109, true, "its top-right corner on (90, 129)"},   {60, 110, false, "on (90, 130)"},
+    };
+    for (const auto& c : cases) {
+        ClearRoom();
+        RoomPresence(0, CurrentRoom) = -1;  // lying there again
+        AddItem("弾", 100, 100);
+        PlacePlayer(c.x, c.y);
+        const std::size_t before = Messages().size();
+        PickUpItem();
+        EXPECT_EQ(Messages().size() - before, c.takes ? 1u : 0u) << c.what;
+    }
+}
+
 TEST_F(PickUpTest, ItemsAreDrawnFromTheirIconCells) {
     const std::int32_t fill = ColorToPixel(0x00204060);
     FillSurface(BackBuffer, fill);

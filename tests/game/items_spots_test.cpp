@@ -24,6 +24,26 @@ TEST_F(SpotsTest, ASpotSpeaksOnlyWhenFacedFromItsSide) {
     EXPECT_EQ(Messages(), (std::vector<std::string>{"壁に何か書いてある", "壁に何か書いてある"}));
 }
 
+TEST_F(SpotsTest, ASpotTouchesByACornerOfEitherSquare) {
+    // The spot's square runs from (X - 10, Y - 10) to (X + 30, Y + 30). A spot at (80, 90) reaches
+    // the player's box only with its own bottom-right corner (110, 120), which is the box's top-left
+    // pixel; none of the player's corners lies in the square. One pixel further off it misses.
+    HoldX();
+    Player.Facing = 6;
+    const struct {
+        std::int16_t x, y;
+        bool speaks;
+    } cases[] = {{80, 90, true}, {79, 90, false}, {80, 89, false}, {120, 130, true}};
+    for (const auto& c : cases) {
+        ClearRoom();
+        PlacePlayer(100, 100);
+        AddSpot("棚", c.x, c.y, 6);
+        const std::size_t before = Messages().size();
+        ExamineSpots();
+        EXPECT_EQ(Messages().size() - before, c.speaks ? 1u : 0u) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(SpotsTest, OneSpotSpeaksPerPress) {
     HoldX();
     AddSpot("左の棚", 110, 100, 4);
@@ -57,7 +77,8 @@ TEST_F(SpotsTest, TheTerminalSpotsOpenTheirTerminals) {
         ExamineSpots();
         ASSERT_GT(Messages().size(), before) << t.text;
         EXPECT_EQ(Messages()[before], t.firstMessage);
-        while (sim_->PendingInputBoxAnswers() > 0) plat::InputBox("drain");
+        while (sim_->PendingInputBoxAnswers() > 0)
+            plat::InputBox("drain");
     }
 }
 

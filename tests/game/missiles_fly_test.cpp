@@ -191,6 +191,8 @@ TEST_F(MissileTest, AMissileTurnsTowardTheFirstLiveEnemyByAtMostItsTurnRate) {
         {0, 8, 250, 100, 0, "dead ahead"},
         {0, 8, 250, 105, 2, "within the turn rate below: locked on"},
         {0, 8, 250, 95, -2, "within the turn rate above: locked on, and negative stays"},
+        {0, 8, 250, 124, 8, "9 below, just past the turn rate: a full turn"},
+        {0, 8, 250, 76, -8, "9 above, just past the turn rate: a full turn"},
         {0, 8, 100, 180, 8, "straight below: a full turn clockwise"},
         {0, 8, 100, 20, -8, "straight above: a full turn counter-clockwise"},
         {0, 8, 20, 100, 8, "straight behind turns clockwise"},

@@ -1,6 +1,7 @@
 // Contact damage and the health gauge painted on the window.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "action_fixture.h"
@@ -24,9 +25,26 @@ class HealthTest : public ActionTest {
 };
 
 TEST_F(HealthTest, TheGaugeFillsOnePixelPerPointAndShowsTheNumberInRed) {
-    for (int health : {1, 37, 100}) {
+    const struct {
+        int health;
+        const char* printed;  // the number as the window prints it, after the blank of its sign
+    } cases[] = {{1, " 1"}, {37, " 37"}, {100, " 100"}};
+    for (const auto& [health, printed] : cases) {
+        // What the gauge should show: the two pictures, and the number at (320, 15) in the window's
+        // red. Drawn by hand first, then over by the gauge itself.
+        frmMain.PaintPicture(frmMain.imgItem.Picture(), 304, 5, 100, 30, 152, 0, 100, 30);
+        frmMain.PaintPicture(frmMain.imgItem.Picture(), 304, 5, health, 30, 152, 30, health, 30);
+        frmMain.SetCurrentX(320);
+        frmMain.SetCurrentY(15);
+        frmMain.Print(printed);
+        const std::vector<std::uint32_t> want = Gauge();
+        Player.Health = static_cast<std::int16_t>(health == 100 ? 1 : 100);
+        DrawHealthBar();
+        ASSERT_NE(Gauge(), want);
+
         Player.Health = static_cast<std::int16_t>(health);
         DrawHealthBar();
+        EXPECT_EQ(Gauge(), want) << printed;
         // Above the number (which starts at y 15) the gauge is plain: full to the health, empty after.
         for (int y = 5; y < 15; ++y)
             for (int x = 0; x < 100; ++x)
@@ -72,6 +90,24 @@ TEST_F(HealthTest, ContactDamageAtMostOncePerSecond) {
         sounds += hurt;
         EXPECT_EQ(SoundsPlayed("dm.wav"), sounds);
     }
+}
+
+TEST_F(HealthTest, AHurtTakesThatEnemysDamageAndRedrawsTheGauge) {
+    AddEnemy(2, 0, 0);  // 10 damage
+    AddEnemy(1, 0, 0);  // 5 damage
+    Player.Health = 100;
+    DrawHealthBar();
+    const std::vector<std::uint32_t> full = Gauge();
+    HurtPlayer(1);
+    EXPECT_EQ(Player.Health, 95);
+    const std::vector<std::uint32_t> hurt = Gauge();
+    EXPECT_NE(hurt, full);
+    DrawHealthBar();
+    EXPECT_EQ(Gauge(), hurt) << "the gauge shows the new health";
+    // The damage sound, at its own volume and in the middle.
+    const std::vector<std::string> sounds = sim_->Records("sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_NE(sounds[0].find("dm.wav vol=-500 pan=0 freq=0"), std::string::npos) << sounds[0];
 }
 
 TEST_F(HealthTest, HealthMayFallBelowZero) {

@@ -1,4 +1,5 @@
-// Walking, the idle poses, the feet box and what pushes it: keys, enemies, walls and the field's edge.
+// Walking, the idle poses, the feet box and what pushes it (keys, enemies, walls and the field's edge),
+// and the player's picture.
 #include <gtest/gtest.h>
 
 #include "action_fixture.h"
@@ -163,6 +164,28 @@ TEST_F(PlayerTest, OnlyTheFirstLiveEnemyHoldingACornerPushes) {
     }
 }
 
+TEST_F(PlayerTest, AnEnemyHoldingAnyCornerPushesItInward) {
+    // The box at (100, 100) spans (110, 120)-(130, 140). A 4 x 4 enemy around one of its corners
+    // pushes the player diagonally in from that corner, a pixel at a time, until the corner is out.
+    struct Case {
+        int cornerX, cornerY;
+        float x, y;
+    };
+    const Case cases[] = {{110, 120, 102, 102}, {130, 120, 98, 102}, {130, 140, 97, 97}, {110, 140, 102, 98}};
+    for (const Case& c : cases) {
+        DeleteRoomRegions();
+        Enemies.clear(), EnemyCorners.clear(), EnemyRegions.clear();
+        ActorRecord& e =
+            AddEnemy(5, static_cast<float>(c.cornerX - 2), static_cast<float>(c.cornerY - 2), false);
+        e.Width = e.Height = 4;
+        BuildEnemyRegion(0);
+        Player.X = 100, Player.Y = 100;
+        MovePlayer();
+        EXPECT_EQ(Player.X, c.x) << "corner at " << c.cornerX << "," << c.cornerY;
+        EXPECT_EQ(Player.Y, c.y) << "corner at " << c.cornerX << "," << c.cornerY;
+    }
+}
+
 TEST_F(PlayerTest, WallsPushWholeEdgesStraightAndSingleCornersDiagonally) {
     struct Case {
         int x0, y0, x1, y1;
@@ -171,8 +194,10 @@ TEST_F(PlayerTest, WallsPushWholeEdgesStraightAndSingleCornersDiagonally) {
     };
     // The box at (100, 100) spans (110, 120)-(130, 140).
     const Case cases[] = {
+        {0, 0, 300, 125, 100, 105, "top edge in the wall: straight down"},
         {125, 0, 200, 200, 94, 100, "right edge in the wall: straight back left, no drift"},
         {0, 135, 300, 200, 100, 94, "bottom edge in the wall: straight up"},
+        {0, 0, 115, 200, 105, 100, "left edge in the wall: straight right"},
         {125, 135, 200, 200, 94, 94, "only the bottom-right corner: diagonally out"},
         {105, 115, 112, 122, 102, 102, "only the top-left corner"},
     };
@@ -225,6 +250,39 @@ TEST_F(PlayerTest, TheClampKeepsTheSpriteInsideButTheBoxWhereTheWallsLeftIt) {
         EXPECT_EQ(Player.X, c.cx);
         EXPECT_EQ(Player.Y, c.cy);
         EXPECT_EQ(PlayerCorners[0].x, c.boxX);
+    }
+}
+
+TEST_F(PlayerTest, DrawnFromItsCellStretchedToItsSize) {
+    struct Case {
+        bool stickman;
+        float x, y;
+        std::int16_t col, row, width, height;
+        int cellX, cellY;  // the player sheet's 42 x 40 cell, or the enemy sheet's 32 x 32 stick man
+        int atX, atY;
+    };
+    const Case cases[] = {
+        {false, 101.5f, 49.5f, 2, 4, 42, 40, 84, 160, 102, 50},  // the aiming pose, halves to even
+        {false, 30, 40, 3, 2, 21, 20, 126, 80, 30, 40},          // room 0's half size
+        {true, 200, 100, 1, 3, 32, 32, 112, 96, 200, 100},       // the stick man
+        {true, 10, 150, 0, 4, 16, 16, 80, 128, 10, 150},
+    };
+    const std::int32_t floor = 0x304050;
+    for (const Case& c : cases) {
+        StickmanMode = c.stickman ? -1 : 0;
+        Player.X = c.x, Player.Y = c.y;
+        Player.SpriteCol = c.col, Player.SpriteRow = c.row;
+        Player.Width = c.width, Player.Height = c.height;
+        FillSurface(BackBuffer, ColorToPixel(floor));
+        DrawPlayer();
+        DirectDrawSurface7 want = Canvas(floor);
+        if (c.stickman)
+            BltStretch(want, c.atX, c.atY, c.width, c.height, EnemySheetSurface, c.cellX, c.cellY, 32, 32,
+                       -1);
+        else
+            BltStretch(want, c.atX, c.atY, c.width, c.height, PlayerSheetSurface, c.cellX, c.cellY, 42, 40,
+                       -1);
+        EXPECT_EQ(Differences(want), 0) << "cell " << c.cellX << "," << c.cellY;
     }
 }
 

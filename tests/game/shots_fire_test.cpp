@@ -2,6 +2,9 @@
 // kills, knock-back and the spark.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "action_fixture.h"
 
 namespace {
@@ -51,6 +54,18 @@ TEST_F(ShotTest, HeldDownTheGunFiresOncePerInterval) {
         sim_->Advance(10);
     }
     EXPECT_EQ(shots, 3);  // at 0, 710 and 1420 ms
+}
+
+TEST_F(ShotTest, TheShotSoundsAtTheRoomsVolumeFromTheLeft) {
+    for (int volume : {-500, -1000}) {
+        GunVolume = volume;
+        Player.LastShotTime = Now() - 5000;
+        FireWeapon();
+        const std::vector<std::string> sounds = sim_->Records("sound");
+        ASSERT_FALSE(sounds.empty());
+        const std::string want = "gun.wav vol=" + std::to_string(volume) + " pan=-500 freq=0";
+        EXPECT_NE(sounds.back().find(want), std::string::npos) << sounds.back();
+    }
 }
 
 TEST_F(ShotTest, TheAmmunitionShowsInTheLabel) {
@@ -132,24 +147,24 @@ TEST_F(ShotTest, AHitThatLeavesHealthOnlyWoundsAndTheAttackCounts) {
     EXPECT_EQ(Enemies[0].X, 100);
 }
 
-TEST_F(ShotTest, TheSparkIsHalfSizeInRoomZero) {
-    // Drawn over a plain background, the spark's pixels stay inside its square.
-    for (int room : {0, 1}) {
-        CurrentRoom = static_cast<std::uint8_t>(room);
-        const int size = room == 0 ? 16 : 32;
-        FillSurface(BackBuffer, ColorToPixel(0x123456));
-        DrawHitSpark(100, 100);
-        const plat::PixelView view = BackBuffer.View();
-        const std::uint32_t plain = view.RawOf(0x123456);
-        int inside = 0, outside = 0;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 300; ++x) {
-                if (view.Raw(x, y) == plain) continue;
-                const bool in = x >= 100 && x < 100 + size && y >= 100 && y < 100 + size;
-                (in ? inside : outside)++;
-            }
-        EXPECT_GT(inside, 0) << room;
-        EXPECT_EQ(outside, 0) << room;
+TEST_F(ShotTest, TheSparkShowsItsFrameHalfSizeInRoomZero) {
+    // Frame 0 is the item sheet's 32 x 32 cell at (152, 60), frame 1 the one beside it at (184, 60),
+    // stretched to 16 x 16 in room 0.
+    struct Case {
+        int room;
+        std::uint8_t frame;
+        int cellX, size;
+    };
+    const Case cases[] = {{1, 0, 152, 32}, {1, 1, 184, 32}, {0, 0, 152, 16}, {0, 1, 184, 16}};
+    const std::int32_t floor = 0x123456;
+    for (const Case& c : cases) {
+        CurrentRoom = static_cast<std::uint8_t>(c.room);
+        SparkFrame = c.frame;
+        FillSurface(BackBuffer, ColorToPixel(floor));
+        DrawHitSpark(100, 90);
+        DirectDrawSurface7 want = Canvas(floor);
+        BltStretch(want, 100, 90, c.size, c.size, ItemSheetSurface, c.cellX, 60, 32, 32, -1);
+        EXPECT_EQ(Differences(want), 0) << "room " << c.room << " frame " << int(c.frame);
     }
 }
 

@@ -97,6 +97,30 @@ TEST_F(CardKeyTest, TheChoicePassByPass) {
     }
 }
 
+TEST_F(CardKeyTest, TheQuestionAndTheChoiceAreDrawnOverTheStrip) {
+    SetInventory({"古いカードキー"});
+    Run({Pass{}, Pass{false, false, true, false}});  // a pass with nothing held, then Z
+    // The desk, the strip again with the question, the strip squeezed into the choice box over its
+    // right end, both answers in white and the chosen one again in red.
+    const plat::Picture desk = plat::LoadPicture(DataPath("desk01.jpg"));
+    const DirectDrawSurface7 want = CreateSurfaceFromBitmap(desk.Handle(), 0);
+    BltFastRect(want, 0, 170, 300, 30, ItemSheetSurface, 0, 107, 0);
+    want.SetFont(frmMain.picMain.Font());
+    want.SetForeColor(0xFFFFFF);
+    want.DrawText(15, 171, "更新しますか？", 0);
+    BltStretch(want, 230, 130, 60, 60, ItemSheetSurface, 0, 107, 300, 30, 0);
+    want.DrawText(240, 140, "はい", 0);
+    want.DrawText(240, 160, "いいえ", 0);
+    want.SetForeColor(0x0000FF);
+    want.DrawText(240, 140, "はい", 0);
+    const plat::PixelView got = BackBuffer.View(), expected = want.View();
+    int differences = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            differences += got.Raw(x, y) != expected.Raw(x, y);
+    EXPECT_EQ(differences, 0);
+}
+
 TEST_F(CardKeyTest, WithoutAnOldKeyItOnlySaysWhatItCouldDo) {
     SetInventory({"カードキー"});
     const std::uint64_t start = sim_->Elapsed();

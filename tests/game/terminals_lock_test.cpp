@@ -106,6 +106,8 @@ TEST_F(LockTest, TheAcceptedVisitPlaysTheMovieOverThePlayArea) {
     EXPECT_EQ(stop - play, 3500);
     // Sleeps of 500, 3500 and 500 ms, and at least a pump for every message.
     EXPECT_GE(sim_->Elapsed() - start, 4500u);
+    EXPECT_GE(LogTime("message", "IDを入力せよ") - LogTime("message", "ここでロックが外せそうだ"), 500);
+    EXPECT_GE(LogTime("message", "胚サンプルを手に入れた") - LogTime("message", "胚サンプルだ"), 500);
 
     // Every picture of the movie appeared in the play area during the sleep, at its time.
     const plat::POINT o = plat::ClientOriginOnCanvas(frmMain.picMain.hWnd());
@@ -123,6 +125,24 @@ TEST_F(LockTest, TheAcceptedVisitPlaysTheMovieOverThePlayArea) {
         ++seen;
     }
     EXPECT_EQ(seen, 20);
+
+    // After the movie, its last picture under "胚サンプルだ", then the sample's own picture.
+    for (const auto& [message, file] :
+         {std::pair{"胚サンプルだ", "zrvm01.jpg"}, std::pair{"胚サンプルを手に入れた", "zrvm02.jpg"}}) {
+        const std::int64_t at = LogTime("message", message);
+        std::uint64_t index = 0;
+        for (const plat::SimFrame& f : sim_->Frames())
+            if (index == 0 && static_cast<std::int64_t>(f.time) >= at) index = f.index;
+        ASSERT_NE(index, 0u) << message;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(index));
+        const plat::Picture shot = plat::LoadPicture((frames / name).string());
+        const plat::Picture picture = plat::LoadPicture(DataPath(file));
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{150, 100}, std::pair{290, 160}})
+            EXPECT_EQ(shot.GetBitmap()->Row(o.y + y)[o.x + x] & 0x00FFFFFF,
+                      picture.GetBitmap()->Row(y)[x] & 0x00FFFFFF)
+                << message << " at " << x << "," << y;
+    }
     std::filesystem::remove_all(frames);
 }
 

@@ -262,18 +262,39 @@ struct DeathRun : StoryRun {
 
 TEST(StoryGame, DyingFadesGameOverAndReturnsToTheTitle) {
     DeathRun run;
+    int fadeFramesWithTimer1 = 0;
+    run.afterStory = [&](const Shot& s) {
+        if (FadeRed(s) > 0 && frmMain.Timer1.Enabled()) ++fadeFramesWithTimer1;
+    };
     run.Run(60000);
     ASSERT_GT(run.storyFrames, 0);
     ASSERT_LE(Player.Health, 0);
     const std::vector<Shot> fade = run.Fade();
     ASSERT_EQ(fade.size(), 52u);
+    for (std::size_t k = 1; k < fade.size(); ++k)
+        EXPECT_GE(fade[k].time - fade[k - 1].time, 80u) << "pass " << k << " comes 80 ms after the last";
     // The frame of the death is never shown: 80 ms after the last story frame the screen is black with
     // a bright red "GAME OVER".
     EXPECT_GE(fade[0].time - run.lastStoryAt, 80u);
     EXPECT_LE(fade[0].time - run.lastStoryAt, 80u + 31u + 17u);
     EXPECT_GT(RedIn(fade[0], 70, 45, 240, 95), 100);
     EXPECT_EQ(RedIn(fade[0], 0, 0, 300, 45) + RedIn(fade[0], 0, 95, 300, 200), 0);
+    // "GAME OVER" from (75, 50) in the 20-point font: its red ends where that text's width says.
+    frmMain.picMain.SetFontSize(20);
+    const int width = static_cast<int>(frmMain.picMain.TextWidth("GAME OVER"));
+    int left = 300, right = -1, top = 200;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if ((fade[0].At(x, y) >> 16) > 0)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
+    EXPECT_GE(left, 75);
+    EXPECT_LT(left, 80);
+    EXPECT_LE(right, 75 + width);
+    EXPECT_GT(right, 75 + width - 8);
+    EXPECT_GE(top, 50);
+    EXPECT_LT(top, 58);
 
+    EXPECT_EQ(fadeFramesWithTimer1, 0) << "no ambient noise during the fade";
     EXPECT_TRUE(run.titleAgain) << "then the start-up sequence again, and the title";
     EXPECT_EQ(GameRunning, 0);
     EXPECT_FALSE(frmMain.Timer1.Enabled());
@@ -310,6 +331,16 @@ TEST(StoryGame, XHeldAtTheDeathSkipsTheFade) {
     ASSERT_GT(run.storyFrames, 0);
     EXPECT_TRUE(run.Fade().empty()) << "GAME OVER is never shown";
     EXPECT_TRUE(run.titleAgain) << "the title follows";
+}
+
+TEST(StoryGame, AnXPressedBeforeTheDeathIsForgotten) {
+    DeathRun run;
+    run.onStory = [&](const Shot& s, int index) {
+        if (index == 0) run.host.Schedule(Tap(s.time + 5, kX));
+    };
+    run.Run(60000);
+    ASSERT_LE(Player.Health, 0);
+    EXPECT_EQ(run.Fade().size(), 52u) << "the whole fade";
 }
 
 TEST(StoryGame, EscDuringTheFadeEndsTheProgram) {
