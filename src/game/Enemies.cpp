@@ -1,5 +1,7 @@
 // The enemies: their values by kind, one frame of movement for each live one, their boxes and what
 // pushes them, contact damage, and drawing with their shadows.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -28,6 +30,35 @@ void PlaceEnemyCorners(std::uint8_t index) {
 // as a float, as the position is stored. The enemy's own region is only read by the others, so
 // MoveEnemies makes it again once the pushing of this enemy is over rather than at every tenth of a
 // pixel (a crowded wave takes many thousands of steps a frame).
+inline float StepOnce(float v, double step) {
+    return static_cast<float>(v + step);
+}
+
+// How many steps from v can be taken at once as v + n * delta, with delta what one step adds. While
+// |v| and |v + step| stay in one binade, v is a whole multiple of that binade's float spacing and the
+// sum a whole multiple of the double spacing, so both roundings fall the same way at every step and
+// each step adds the same amount. The margin of 0.125 (more than a step) keeps the next sum in the
+// binade too. 0 near zero and far out, where the steps are taken one by one.
+inline int EvenSteps(float v, double step, double& delta) {
+    // The binade from the float's exponent field: |v| lies in [lo, 2 lo).
+    const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(v) >> 23) & 0xFF;
+    if (exponent < 127 || exponent >= 147) return 0;  // below 1 or from 2^20 on
+    const double lo = std::bit_cast<float>(exponent << 23), a = std::fabs(static_cast<double>(v));
+    delta = static_cast<double>(StepOnce(v, step)) - v;
+    if (delta == 0) return 0;
+    const bool outward = (v > 0) == (step > 0);
+    const double room = outward ? (2 * lo - 0.125) - a : a - (lo + 0.125);
+    if (room < 0) return 0;
+    return static_cast<int>(room / std::fabs(delta)) + 1;
+}
+
+// CLng(v) >= n, without rounding: v rounds to n or above when it lies above n - 0.5, or on it with n
+// even (halves go to the even neighbour).
+inline bool RoundsToAtLeast(double v, std::int32_t n) {
+    const double half = n - 0.5;
+    return v > half || (v == half && (n & 1) == 0);
+}
+
 // A region that pushes, with its bounds when it is a plain rectangle (every actor's box is), so the
 // many point tests of a crowded wave are two comparisons each; exactly what PtInRegion answers.
 struct Pusher {
@@ -43,15 +74,73 @@ struct Pusher {
     }
 };
 
+// One axis of a push out of a rectangle: the coordinate's step, the size a far corner adds (a float
+// sum, as PlaceEnemyCorners makes it) and the bound the corner moves toward.
+struct PushAxis {
+    double step;
+    float size;
+    std::int32_t bound;
+
+    // The rounded corner coordinate for the position v has reached or passed the bound.
+    bool Past(float v) const { return RoundsToAtLeast(v + size, bound) == (step > 0); }
+
+    // The first of the even steps 1..n from v0 (each adding delta) that is past the bound, or n + 1.
+    // The guess from the bound is off by a rounding at most; the two searches make it exact, since a
+    // step past the bound is followed only by steps past it.
+    int FirstPast(double v0, double delta, int n) const {
+        auto past = [&](int k) { return Past(static_cast<float>(v0 + k * delta)); };
+        const double guess = std::floor((bound - 0.5 - size - v0) / delta) + 1;
+        int k = guess < 1 ? 1 : guess > n + 1 ? n + 1 : static_cast<int>(guess);
+        while (k > 1 && past(k - 1))
+            --k;
+        while (k <= n && !past(k))
+            ++k;
+        return k;
+    }
+};
+
+// Pushing out of a rectangle. The corner moves the same way on both axes at every step, and its
+// rounded coordinates never turn back, so it stays inside the two bounds it moves away from and is out
+// from the first step that takes either coordinate to a bound it moves toward. Within a run of even
+// steps that step is worked out rather than walked to.
+void StepOutOfRectangle(const plat::RECT& b, std::uint8_t j, int corner) {
+    ActorRecord& e = Enemies[j];
+    const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
+    const double sx = 0.1 * kInwardStepX[corner], sy = 0.1 * kInwardStepY[corner];
+    // A near corner adds 0.0f, which leaves every float as it is.
+    const PushAxis ax{sx, right ? static_cast<float>(e.Width) : 0.0f, sx > 0 ? b.right : b.left};
+    const PushAxis ay{sy, bottom ? static_cast<float>(e.Height) : 0.0f, sy > 0 ? b.bottom : b.top};
+    float x = e.X, y = e.Y;
+    for (;;) {
+        double dx = 0, dy = 0;
+        const int n = std::min(EvenSteps(x, sx, dx), EvenSteps(y, sy, dy));
+        if (n <= 1) {
+            x = StepOnce(x, sx);
+            y = StepOnce(y, sy);
+            if (ax.Past(x) || ay.Past(y)) break;
+            continue;
+        }
+        const int k = std::min(ax.FirstPast(x, dx, n), ay.FirstPast(y, dy, n));
+        const int taken = std::min(k, n);
+        x = static_cast<float>(x + taken * dx);
+        y = static_cast<float>(y + taken * dy);
+        if (k <= n) break;
+    }
+    e.X = x;
+    e.Y = y;
+    PlaceEnemyCorners(j);
+}
+
 // Only the corner under test changes its test while it is pushed, so the loop follows that corner
 // alone and places the other three once it is out. Called once the corner is known to be inside.
 void StepOut(const Pusher& pusher, std::uint8_t j, int corner) {
+    if (pusher.rectangle) return StepOutOfRectangle(pusher.bounds, j, corner);
     ActorRecord& e = Enemies[j];
     const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
     plat::POINT p;
     do {
-        e.X = static_cast<float>(e.X + 0.1 * kInwardStepX[corner]);
-        e.Y = static_cast<float>(e.Y + 0.1 * kInwardStepY[corner]);
+        e.X = StepOnce(e.X, 0.1 * kInwardStepX[corner]);
+        e.Y = StepOnce(e.Y, 0.1 * kInwardStepY[corner]);
         p = {CLng(right ? e.X + e.Width : e.X), CLng(bottom ? e.Y + e.Height : e.Y)};
     } while (pusher.Holds(p));
     PlaceEnemyCorners(j);
@@ -62,8 +151,69 @@ inline void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
     if (pusher.Holds(EnemyCorners[j][corner])) StepOut(pusher, j, corner);
 }
 
-// The enemies' regions as pushers; an enemy's entry is renewed when its region is made again.
+// Which enemies' boxes can hold a point, by 16-pixel cell: one bit per enemy in every cell its box
+// overlaps. Points and boxes beyond the grid fall to its edge cells. A corner is then tested only
+// against the boxes of its cell, in index order, which finds the same boxes in the same order as
+// testing every one.
+class BoxGrid {
+  public:
+    void Reset(int count) {
+        words_ = (count + 63) / 64;
+        bits_.assign(static_cast<std::size_t>(kCols * kRows * words_), 0);
+        spans_.assign(static_cast<std::size_t>(count), Span{});
+    }
+    // Enemy k's box from now on (its old one, if any, is taken out).
+    void Place(int k, const Pusher& pusher) {
+        Span& s = spans_[static_cast<std::size_t>(k)];
+        Mark(k, s, false);
+        if (pusher.rectangle) {
+            const plat::RECT& b = pusher.bounds;
+            s = b.left < b.right && b.top < b.bottom
+                    ? Span{Col(b.left), Col(b.right - 1), Row(b.top), Row(b.bottom - 1)}
+                    : Span{};
+        } else {
+            // A region of some other shape may hold any point; none holds nothing.
+            s = pusher.region != 0 ? Span{0, kCols - 1, 0, kRows - 1} : Span{};
+        }
+        Mark(k, s, true);
+    }
+    // The first enemy after `after` whose box may hold p, or -1.
+    int Next(const plat::POINT& p, int after) const {
+        const std::uint64_t* cell = &bits_[static_cast<std::size_t>((Row(p.y) * kCols + Col(p.x)) * words_)];
+        const int from = after + 1;
+        for (int w = from >> 6; w < words_; ++w) {
+            std::uint64_t m = cell[w];
+            if (w == from >> 6) m &= ~0ull << (from & 63);
+            if (m != 0) return w * 64 + std::countr_zero(m);
+        }
+        return -1;
+    }
+
+  private:
+    static constexpr int kCell = 16, kCols = 20, kRows = 14;  // 320 x 224: the field and a margin
+    struct Span {
+        int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    };
+    static int Col(std::int32_t x) { return std::clamp(x >> 4, 0, kCols - 1); }
+    static int Row(std::int32_t y) { return std::clamp(y >> 4, 0, kRows - 1); }
+    void Mark(int k, const Span& s, bool on) {
+        const std::uint64_t bit = 1ull << (k & 63);
+        for (int r = s.r0; r <= s.r1; ++r)
+            for (int c = s.c0; c <= s.c1; ++c) {
+                std::uint64_t& w = bits_[static_cast<std::size_t>((r * kCols + c) * words_ + (k >> 6))];
+                w = on ? (w | bit) : (w & ~bit);
+            }
+    }
+    int words_ = 0;
+    std::vector<std::uint64_t> bits_;
+    std::vector<Span> spans_;
+};
+
+// The enemies' regions as pushers, and the walls'; an enemy's entry is renewed when its region is
+// made again.
 std::vector<Pusher> g_enemyPushers;
+std::vector<Pusher> g_wallPushers;
+BoxGrid g_grid;
 
 // The chaser heads for a point near the player's top left on a jittering path: each axis gets its own
 // random share of the speed.
@@ -190,10 +340,17 @@ void MoveDodger(std::uint8_t index) {
 
 void MoveEnemies() {
     // During one enemy's turn only that enemy moves, so the others' regions stand still; they are
-    // read once here and renewed as each enemy's region is made again below.
+    // read once here and renewed as each enemy's region is made again below. Walls stand still all
+    // through.
     g_enemyPushers.clear();
-    for (int k = 0; k < EnemyCount; ++k)
+    g_grid.Reset(EnemyCount);
+    for (int k = 0; k < EnemyCount; ++k) {
         g_enemyPushers.emplace_back(EnemyRegions[k]);
+        g_grid.Place(k, g_enemyPushers.back());
+    }
+    g_wallPushers.clear();
+    for (int w = 0; w < WallCount; ++w)
+        g_wallPushers.emplace_back(WallRegions[w]);
     for (int jj = 0; jj < EnemyCount; ++jj) {
         const auto j = static_cast<std::uint8_t>(jj);
         if (Enemies[j].Alive == 0) continue;
@@ -219,8 +376,8 @@ void MoveEnemies() {
 
         // Walls: every wall against every corner.
         for (int i = 0; i < 4; ++i)
-            for (int w = 0; w < WallCount; ++w)
-                PushOut(Pusher(WallRegions[w]), j, i);
+            for (const Pusher& wall : g_wallPushers)
+                PushOut(wall, j, i);
 
         // The player: a touch hurts (at most once a second, HurtPlayer sees to that) and pushes back.
         const Pusher player(PlayerRegion);
@@ -231,16 +388,19 @@ void MoveEnemies() {
             }
         }
 
-        // The other live enemies, as their boxes stand now.
+        // The other live enemies, as their boxes stand now; only those whose cell the corner is in can
+        // hold it, and the search goes on from the same index once the corner has been pushed out.
         for (int i = 0; i < 4; ++i) {
-            for (int k = 0; k < EnemyCount; ++k) {
-                if (k == j || Enemies[k].Alive == 0) continue;
+            for (int k = g_grid.Next(EnemyCorners[j][i], -1); k >= 0;
+                 k = g_grid.Next(EnemyCorners[j][i], k)) {
+                if (k == j || Enemies[static_cast<std::size_t>(k)].Alive == 0) continue;
                 PushOut(g_enemyPushers[static_cast<std::size_t>(k)], j, i);
             }
         }
         // Its region as the pushing left it, for the enemies that move after it.
         BuildEnemyRegion(j);
         g_enemyPushers[j] = Pusher(EnemyRegions[j]);
+        g_grid.Place(j, g_enemyPushers[j]);
 
         // Keep it in the field; the box stays unclamped until its next move.
         if (e.X < 0) e.X = 0;
