@@ -38,18 +38,19 @@ inline float StepOnce(float v, double step) {
 // |v| and |v + step| stay in one binade, v is a whole multiple of that binade's float spacing and the
 // sum a whole multiple of the double spacing, so both roundings fall the same way at every step and
 // each step adds the same amount. The margin of 0.125 (more than a step) keeps the next sum in the
-// binade too. 0 near zero and far out, where the steps are taken one by one.
+// binade too. 0 below 1 and from 8192 on, where the steps are taken one by one.
 inline int EvenSteps(float v, double step, double& delta) {
     // The binade from the float's exponent field: |v| lies in [lo, 2 lo).
     const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(v) >> 23) & 0xFF;
-    if (exponent < 127 || exponent >= 147) return 0;  // below 1 or from 2^20 on
+    if (exponent < 127 || exponent >= 140) return 0;  // below 1 or from 8192 on
     const double lo = std::bit_cast<float>(exponent << 23), a = std::fabs(static_cast<double>(v));
     delta = static_cast<double>(StepOnce(v, step)) - v;
     if (delta == 0) return 0;
     const bool outward = (v > 0) == (step > 0);
     const double room = outward ? (2 * lo - 0.125) - a : a - (lo + 0.125);
     if (room < 0) return 0;
-    return static_cast<int>(room / std::fabs(delta)) + 1;
+    // Below 8192 a step adds at most 0.1 and half a float spacing (2^-12), less than 1 / 9.97.
+    return static_cast<int>(room * 9.97) + 1;
 }
 
 // CLng(v) >= n, without rounding: v rounds to n or above when it lies above n - 0.5, or on it with n
@@ -85,11 +86,12 @@ struct PushAxis {
     bool Past(float v) const { return RoundsToAtLeast(v + size, bound) == (step > 0); }
 
     // The first of the even steps 1..n from v0 (each adding delta) that is past the bound, or n + 1.
-    // The guess from the bound is off by a rounding at most; the two searches make it exact, since a
-    // step past the bound is followed only by steps past it.
+    // The guess from the bound (a step is a tenth of a pixel give or take a rounding) is off by a step
+    // or so; the two searches make it exact, since a step past the bound is followed only by steps
+    // past it.
     int FirstPast(double v0, double delta, int n) const {
         auto past = [&](int k) { return Past(static_cast<float>(v0 + k * delta)); };
-        const double guess = std::floor((bound - 0.5 - size - v0) / delta) + 1;
+        const double guess = std::floor((bound - 0.5 - size - v0) * (delta > 0 ? 10 : -10)) + 1;
         int k = guess < 1 ? 1 : guess > n + 1 ? n + 1 : static_cast<int>(guess);
         while (k > 1 && past(k - 1))
             --k;
@@ -151,7 +153,7 @@ inline void PushOut(const Pusher& pusher, std::uint8_t j, int corner) {
     if (pusher.Holds(EnemyCorners[j][corner])) StepOut(pusher, j, corner);
 }
 
-// Which enemies' boxes can hold a point, by 16-pixel cell: one bit per enemy in every cell its box
+// Which enemies' boxes can hold a point, by 8-pixel cell: one bit per enemy in every cell its box
 // overlaps. Points and boxes beyond the grid fall to its edge cells. A corner is then tested only
 // against the boxes of its cell, in index order, which finds the same boxes in the same order as
 // testing every one.
@@ -190,12 +192,12 @@ class BoxGrid {
     }
 
   private:
-    static constexpr int kCell = 16, kCols = 20, kRows = 14;  // 320 x 224: the field and a margin
+    static constexpr int kCols = 40, kRows = 28;  // 8-pixel cells over 320 x 224: the field and a margin
     struct Span {
         int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
     };
-    static int Col(std::int32_t x) { return std::clamp(x >> 4, 0, kCols - 1); }
-    static int Row(std::int32_t y) { return std::clamp(y >> 4, 0, kRows - 1); }
+    static int Col(std::int32_t x) { return std::clamp(x >> 3, 0, kCols - 1); }
+    static int Row(std::int32_t y) { return std::clamp(y >> 3, 0, kRows - 1); }
     void Mark(int k, const Span& s, bool on) {
         const std::uint64_t bit = 1ull << (k & 63);
         for (int r = s.r0; r <= s.r1; ++r)
@@ -346,7 +348,8 @@ void MoveEnemies() {
     g_grid.Reset(EnemyCount);
     for (int k = 0; k < EnemyCount; ++k) {
         g_enemyPushers.emplace_back(EnemyRegions[k]);
-        g_grid.Place(k, g_enemyPushers.back());
+        // A dead enemy pushes nobody, and nothing in a turn brings one back or kills one.
+        if (Enemies[k].Alive != 0) g_grid.Place(k, g_enemyPushers.back());
     }
     g_wallPushers.clear();
     for (int w = 0; w < WallCount; ++w)
@@ -393,7 +396,7 @@ void MoveEnemies() {
         for (int i = 0; i < 4; ++i) {
             for (int k = g_grid.Next(EnemyCorners[j][i], -1); k >= 0;
                  k = g_grid.Next(EnemyCorners[j][i], k)) {
-                if (k == j || Enemies[static_cast<std::size_t>(k)].Alive == 0) continue;
+                if (k == j) continue;
                 PushOut(g_enemyPushers[static_cast<std::size_t>(k)], j, i);
             }
         }

@@ -1,6 +1,7 @@
-// One mini-game frame of the largest wave there can be: level 255, so 255 enemies that chase the
-// player and push one another, plus (Survival) the 200 sliding background rows. Survival paces its
-// frames at 5 ms and the Absurd game at FrameWait (30 ms by default); the frame's own work has to fit.
+// One mini-game frame from the smallest wave to the largest there can be: level L sends L enemies that
+// chase the player and push one another, plus (Survival) the 200 sliding background rows. Survival
+// paces its frames at 5 ms and the Absurd game at FrameWait (30 ms by default); the frame's own work
+// has to fit. The levels 1 to 255 show how a frame grows with the wave.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -75,23 +76,30 @@ void RunWave(benchmark::State& state, bool absurd, std::uint64_t tickMs, Frame f
     }
 }
 
+// The levels a wave benchmark runs at: enough of them to fit how a frame grows with the wave.
+void WaveLevels(benchmark::internal::Benchmark* b) {
+    for (int level : {1, 16, 30, 64, 128, 255})
+        b->Arg(level);
+    b->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
-// Survival's frame from the black fill to the leave test (the wave background and the wave), at
-// level 30 (the second code reward) and at 255, the last level there is.
+// Survival's frame from the black fill to the leave test (the wave background and the wave), from
+// level 1 through 30 (the second code reward) to 255, the last level there is.
 static void BM_SurvivalFrame(benchmark::State& state) {
     const std::int32_t black = 0;
     std::int32_t phase = 0;
     RunWave(state, false, 6, [&] { return SurvivalFrame(phase, black); });
 }
-BENCHMARK(BM_SurvivalFrame)->Arg(30)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurvivalFrame)->Apply(WaveLevels);
 
 // The Absurd game's frame: the enemies are three times as large, so they crowd more.
 static void BM_AbsurdFrame(benchmark::State& state) {
     const std::int32_t black = 0;
     RunWave(state, true, 31, [&] { return AbsurdFrame(black); });
 }
-BENCHMARK(BM_AbsurdFrame)->Arg(30)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AbsurdFrame)->Apply(WaveLevels);
 
 // Survival's background alone: 200 one-row copies.
 static void BM_SurvivalWaveBackground(benchmark::State& state) {
