@@ -20,10 +20,14 @@ namespace {
 void PlaceEnemyCorners(std::uint8_t index) {
     const ActorRecord& e = Enemies[index];
     Corners& c = EnemyCorners[index];
-    c[0] = {CLng(e.X), CLng(e.Y)};
-    c[1] = {CLng(e.X + e.Width), CLng(e.Y)};
-    c[2] = {CLng(e.X + e.Width), CLng(e.Y + e.Height)};
-    c[3] = {CLng(e.X), CLng(e.Y + e.Height)};
+    // Four roundings for eight coordinates, made and stored in the order the corners name them.
+    const std::int32_t left = CLng(e.X), top = CLng(e.Y);
+    c[0] = {left, top};
+    const std::int32_t right = CLng(e.X + e.Width);
+    c[1] = {right, top};
+    const std::int32_t bottom = CLng(e.Y + e.Height);
+    c[2] = {right, bottom};
+    c[3] = {left, bottom};
 }
 
 // Enemies are pushed out a tenth of a pixel at a time; the sum is made in double precision and kept

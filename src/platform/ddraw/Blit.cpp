@@ -112,22 +112,24 @@ void StretchRows(const PixelView& dst, const RECT& dr, const RECT& cl, const Pix
     columns.resize(static_cast<std::size_t>(n));
     raw.resize(static_cast<std::size_t>(n) * 4);
     out.resize(static_cast<std::size_t>(n) * 4);
+    // At the same size the sample of pixel x, (2x + 1) * w / 2w, is x itself; no division is needed
+    // (many sprites are drawn at their own size every frame).
+    const bool oneToOne = dw == sw, sameHeight = dh == sh;
     for (int i = 0; i < n; ++i) {
         const std::int64_t x = cl.left + i - dr.left;
-        columns[i] = static_cast<int>(sr.left + (2 * x + 1) * sw / (2 * dw)) * SB;
+        columns[i] = static_cast<int>(sr.left + (oneToOne ? x : (2 * x + 1) * sw / (2 * dw))) * SB;
     }
     // Plain pointers: stores through byte pointers could otherwise be taken to change the vectors.
     const int* cols = columns.data();
     std::uint8_t* rawRow = raw.data();
     std::uint8_t* outRow = out.data();
-    const bool oneToOne = dw == sw;
     constexpr bool kUnchanged = std::is_same_v<Conv, Identity> && SB == DB;
     const std::uint8_t* keyRow = rawRow;   // the source row's raw values for the key test
     const std::uint8_t* copyRow = outRow;  // what goes into the destination
     int lastRow = -1;
     for (int y = cl.top; y < cl.bottom; ++y) {
-        const int syo =
-            static_cast<int>(sr.top + (2 * static_cast<std::int64_t>(y - dr.top) + 1) * sh / (2 * dh));
+        const std::int64_t t = y - dr.top;
+        const int syo = static_cast<int>(sr.top + (sameHeight ? t : (2 * t + 1) * sh / (2 * dh)));
         if (syo != lastRow) {
             const std::uint8_t* s = src.At(0, syo);
             if (oneToOne && kUnchanged) {
