@@ -95,8 +95,8 @@ struct PushAxis {
     // past it.
     int FirstPast(double v0, double delta, int n) const {
         auto past = [&](int k) { return Past(static_cast<float>(v0 + k * delta)); };
-        const double guess = std::floor((bound - 0.5 - size - v0) * (delta > 0 ? 10 : -10)) + 1;
-        int k = guess < 1 ? 1 : guess > n + 1 ? n + 1 : static_cast<int>(guess);
+        const double steps = (bound - 0.5 - size - v0) * (delta > 0 ? 10 : -10);
+        int k = steps < 0 ? 1 : steps >= n ? n + 1 : static_cast<int>(steps) + 1;
         while (k > 1 && past(k - 1))
             --k;
         while (k <= n && !past(k))
