@@ -119,7 +119,8 @@ void StepOutOfRectangle(const plat::RECT& b, std::uint8_t j, int corner) {
     float x = e.X, y = e.Y;
     for (;;) {
         double dx = 0, dy = 0;
-        const int n = std::min(EvenSteps(x, sx, dx), EvenSteps(y, sy, dy));
+        int n = EvenSteps(y, sy, dy);  // y first: a crowd at the top edge steps one by one below 1
+        if (n > 1) n = std::min(n, EvenSteps(x, sx, dx));
         if (n <= 1) {
             x = StepOnce(x, sx);
             y = StepOnce(y, sy);

@@ -77,6 +77,8 @@ class WaveReplay : public MiniGameTest {
     // Plays `frames` frames from a fresh wave of `level` (again every 400 frames) and returns the
     // hash of all the frame hashes; each one goes to the log when there is one.
     std::uint64_t Play(bool absurd, int level, int frames, bool walls, std::ofstream* log) {
+        // Room on the simulated clock for the longest runs.
+        sim_->SetTimeLimit(sim_->Elapsed() + 40ull * static_cast<std::uint64_t>(frames) + 600000);
         StickmanMode = absurd ? -1 : 0;
         Player.Width = absurd ? 32 : 42;
         Player.Height = absurd ? 32 : 40;
