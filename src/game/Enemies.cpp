@@ -171,17 +171,18 @@ class BoxGrid {
     }
     // Enemy k's box from now on (its old one, if any, is taken out).
     void Place(int k, const Pusher& pusher) {
-        Span& s = spans_[static_cast<std::size_t>(k)];
-        Mark(k, s, false);
+        Span next;
         if (pusher.rectangle) {
             const plat::RECT& b = pusher.bounds;
-            s = b.left < b.right && b.top < b.bottom
-                    ? Span{Col(b.left), Col(b.right - 1), Row(b.top), Row(b.bottom - 1)}
-                    : Span{};
-        } else {
-            // A region of some other shape may hold any point; none holds nothing.
-            s = pusher.region != 0 ? Span{0, kCols - 1, 0, kRows - 1} : Span{};
+            if (b.left < b.right && b.top < b.bottom)
+                next = {Col(b.left), Col(b.right - 1), Row(b.top), Row(b.bottom - 1)};
+        } else if (pusher.region != 0) {
+            next = {0, kCols - 1, 0, kRows - 1};  // a region of some other shape may hold any point
         }
+        Span& s = spans_[static_cast<std::size_t>(k)];
+        if (next == s) return;  // a box seldom leaves its cells in one frame
+        Mark(k, s, false);
+        s = next;
         Mark(k, s, true);
     }
     // The first enemy after `after` whose box may hold p, or -1.
@@ -200,6 +201,7 @@ class BoxGrid {
     static constexpr int kCols = 40, kRows = 28;  // 8-pixel cells over 320 x 224: the field and a margin
     struct Span {
         int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+        bool operator==(const Span&) const = default;
     };
     static int Col(std::int32_t x) { return std::clamp(x >> 3, 0, kCols - 1); }
     static int Row(std::int32_t y) { return std::clamp(y >> 3, 0, kRows - 1); }
