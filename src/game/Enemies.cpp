@@ -41,8 +41,8 @@ inline float StepOnce(float v, double step) {
 // How many steps from v can be taken at once as v + n * delta, with delta what one step adds. While
 // |v| and |v + step| stay in one binade, v is a whole multiple of that binade's float spacing and the
 // sum a whole multiple of the double spacing, so both roundings fall the same way at every step and
-// each step adds the same amount. The margin of 0.125 (more than a step) keeps the next sum in the
-// binade too. 0 below 1 and from 8192 on, where the steps are taken one by one.
+// each step adds the same amount. A margin of a step and 2^-10 keeps the next sum, exact or
+// rounded to double, in the binade too. 0 below 1 and from 8192 on, where the steps are taken one by one.
 inline int EvenSteps(float v, double step, double& delta) {
     // The binade from the float's exponent field: |v| lies in [lo, 2 lo).
     const std::uint32_t exponent = (std::bit_cast<std::uint32_t>(v) >> 23) & 0xFF;
@@ -51,9 +51,11 @@ inline int EvenSteps(float v, double step, double& delta) {
     delta = static_cast<double>(StepOnce(v, step)) - v;
     if (delta == 0) return 0;
     const bool outward = (v > 0) == (step > 0);
-    const double room = outward ? (2 * lo - 0.125) - a : a - (lo + 0.125);
+    constexpr double kMargin = 0.1 + 1.0 / 1024;
+    const double room = outward ? (2 * lo - kMargin) - a : a - (lo + kMargin);
     if (room < 0) return 0;
-    // Below 8192 a step adds at most 0.1 and half a float spacing (2^-12), less than 1 / 9.97.
+    // Below 8192 a step adds at most 0.1 and half a float spacing (2^-12), less than 1 / 9.97, so the
+    // last of these steps starts inside the room.
     return static_cast<int>(room * 9.97) + 1;
 }
 
