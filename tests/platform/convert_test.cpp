@@ -34,6 +34,11 @@ TEST(Convert, IntegerConversionsRoundHalvesToEven) {
     EXPECT_EQ(CByte(-0.5), 0);  // rounds to zero, so no overflow
     EXPECT_EQ(CInt(-32768.5), -32768);
     EXPECT_EQ(CInt(32766.5), 32766);
+    // The ends of the 32-bit range, where the quick conversion hands over to the long way.
+    EXPECT_EQ(CLng(-2147483648.5), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(CLng(-2147483647.5), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(CLng(2147483646.5), 2147483646);
+    EXPECT_EQ(CLng(2147483647.4), 2147483647);
     EXPECT_EQ(ToInteger<std::int16_t>(2.5), 2);
     EXPECT_EQ(ToInteger<std::uint8_t>(3.5), 4);
 }

@@ -9,11 +9,15 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
-#include <string>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "platform/runtime/Errors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat {
 
@@ -47,6 +51,15 @@ double Fix(double v);
 namespace detail {
 template <class T>
 inline T RoundTo(double v) {
+#if defined(__SSE2__)
+    // Inside the 32-bit range the processor's conversion rounds to nearest with ties to even (the
+    // default rounding mode), which is this rule, in one instruction; the edges and NaN go the long way.
+    if (v > -2147483648.5 && v < 2147483647.5) {
+        const std::int32_t r = _mm_cvtsd_si32(_mm_set_sd(v));
+        if (r < std::numeric_limits<T>::min() || r > std::numeric_limits<T>::max()) Raise(err::Overflow);
+        return static_cast<T>(r);
+    }
+#endif
     const double r = RoundHalfEven(v);
     // The range test is made on the double, so nothing out of range is ever cast (NaN fails it too).
     if (!(r >= static_cast<double>(std::numeric_limits<T>::min()) &&
