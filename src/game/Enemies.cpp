@@ -119,13 +119,18 @@ void StepOutOfRectangle(const plat::RECT& b, std::uint8_t j, int corner) {
     const PushAxis ax{sx, right ? static_cast<float>(e.Width) : 0.0f, sx > 0 ? b.right : b.left};
     const PushAxis ay{sy, bottom ? static_cast<float>(e.Height) : 0.0f, sy > 0 ? b.bottom : b.top};
     float x = e.X, y = e.Y;
+    // Even steps still ahead on each axis, with what each adds; a count is worked out again only
+    // once it has run out (one by one it stays at 0).
+    int leftX = 0, leftY = 0;
+    double dx = 0, dy = 0;
     for (;;) {
-        double dx = 0, dy = 0;
-        int n = EvenSteps(y, sy, dy);  // y first: a crowd at the top edge steps one by one below 1
-        if (n > 1) n = std::min(n, EvenSteps(x, sx, dx));
+        if (leftY <= 0) leftY = EvenSteps(y, sy, dy);
+        if (leftX <= 0) leftX = EvenSteps(x, sx, dx);
+        const int n = std::min(leftX, leftY);
         if (n <= 1) {
             x = StepOnce(x, sx);
             y = StepOnce(y, sy);
+            --leftX, --leftY;
             if (ax.Past(x) || ay.Past(y)) break;
             continue;
         }
@@ -134,6 +139,7 @@ void StepOutOfRectangle(const plat::RECT& b, std::uint8_t j, int corner) {
         x = static_cast<float>(x + taken * dx);
         y = static_cast<float>(y + taken * dy);
         if (k <= n) break;
+        leftX -= n, leftY -= n;
     }
     e.X = x;
     e.Y = y;
