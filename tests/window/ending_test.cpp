@@ -16,6 +16,7 @@
 #include "platform/runtime/Rnd.h"
 #include "platform/settings/Settings.h"
 #include "support/sim_fixture.h"
+#include "support/text_shot.h"
 #include "window/frmMain.h"
 #include "window/program_run.h"
 
@@ -159,7 +160,15 @@ class EndingTest : public ::testing::Test {
         };
         auto restart = host_.onFrame;
         host_.onFrame = [this, restart](const Shot& s) {
-            if (IsSecretScreen(s)) ++secretFrames_;
+            if (IsSecretScreen(s)) {
+                ++secretFrames_;
+                secretShown_ = s.back;
+                if (secretWanted_.empty())
+                    secretWanted_ = TextsAlone(10, {{0, 0, "パスワードげーっと！"},
+                                                    {10, 50, "PASSWORD：wexbud"},
+                                                    {10, 70, std::string("URL：") + kAuthorUrl},
+                                                    {10, 90, "クリアしたあなたに極秘情報！"}});
+            }
             restart(s);
         };
     }
@@ -184,7 +193,22 @@ class EndingTest : public ::testing::Test {
     bool restarted_ = false;
     bool closed_ = false;
     int secretFrames_ = 0;
+    std::vector<std::uint32_t> secretShown_;  // the secret screen's last frame
+    std::vector<std::uint32_t> secretWanted_;
 };
+
+// The hints and the four closing lines in white on black, as the ending leaves them for the name box.
+std::vector<zqtest::TextAt> HintsAndClosingLines() {
+    return {{0, 100, " ミニゲームがプレイ出来ます。"},
+            {0, 112, " メニュー画面で M キーを押して下さい。"},
+            {0, 130, " マグナム入手"},
+            {0, 142, " ゲーム中に P ボタンを押して、"},
+            {0, 154, " Magnumと入力して下さい｡ "},
+            {10, 10, "You can play MiniGame.  "},
+            {10, 22, "Hit M key.  "},
+            {10, 34, "You've got Magnum.  "},
+            {10, 46, "GMJS:Nuucxd "}};
+}
 
 // The final room's last frame: the double with little health left, the player below it with Z held, and the
 // fight's first target zone known beforehand.
@@ -289,10 +313,19 @@ TEST_F(EndingTest, AFirstClearWithTheSampleTakesFirstPlaceAndRestartsAtTheTitle)
     host_.KeyDown('X');  // through every message, the typing and the secret screen
     host_.AnswerInputBox("Rin");
     ReleaseXAtTheNameBox(2000);
+    // The clear is stored before the ending shows anything.
+    std::string clearAtFirstFrame = "(no frame)";
+    auto watch = host_.onFrame;
+    host_.onFrame = [&, watch](const Shot& s) {
+        if (clearAtFirstFrame == "(no frame)")
+            clearAtFirstFrame = plat::GetSetting("ZorvekQR", "setting", "clearQR", "");
+        watch(s);
+    };
     // The close at the restart's title ends the program.
     EXPECT_THROW(StoryEnding(), plat::EndProgram);
 
     EXPECT_TRUE(restarted_);
+    EXPECT_EQ(clearAtFirstFrame, "True");
     EXPECT_NE(StoryCleared, 0);
     const std::vector<std::string> expectedWrites = {
         "write setting/clearQR=True",    "write ranking/Num1=Rin",    "write ranking/Num2=謎のギタリスト",
@@ -313,6 +346,7 @@ TEST_F(EndingTest, AFirstClearWithTheSampleTakesFirstPlaceAndRestartsAtTheTitle)
     EXPECT_EQ(r.times[0], 725);
     // The secret screen stays until X: about two seconds of frames after its half-second pause.
     EXPECT_GT(secretFrames_, 60);
+    EXPECT_EQ(Differing(secretShown_, secretWanted_, 0, 0, 300, 200), 0);
 }
 
 TEST_F(EndingTest, WithoutTheSampleACancelledNameSavesNothingButTheClear) {
@@ -345,6 +379,45 @@ TEST_F(EndingTest, ATimeNoBetterThanThirdPlaceOpensNoNameBox) {
     EXPECT_TRUE(restarted_);
     EXPECT_TRUE(InputBoxes().empty());
     EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
+}
+
+TEST_F(EndingTest, WithoutXTheLinesTypeTenLettersASecondAndTheNameBoxWaitsForX) {
+    StartedAgo(725400, false);
+    host_.KeyDown('X');  // through the remarks; let go once the hints show
+    std::uint64_t hintsAt = 0, xAt = 0, boxAt = 0;
+    std::vector<std::uint64_t> letters;
+    std::vector<std::uint32_t> shownAtBox, wanted;
+    auto restart = host_.onFrame;
+    host_.onFrame = [&, restart](const Shot& s) {
+        if (hintsAt == 0) {
+            // The hints' frame: black above them (the fades left nothing), white in their lower lines.
+            if (CountIn(s, 0, 0, 300, 100, 0) == 300 * 100 && CountIn(s, 0, 130, 300, 166, 0xFFFFFF) > 0) {
+                hintsAt = s.time;
+                host_.KeyUp('X');
+                xAt = hintsAt + 12000;
+                host_.Schedule(Tap(xAt, 'X'));
+            }
+        } else if (boxAt == 0) {
+            letters.push_back(s.time);
+        }
+        restart(s);
+    };
+    host_.onBox = [&] {
+        boxAt = host_.Elapsed();
+        shownAtBox = XrgbOf(BackBuffer);
+        wanted = TextsAlone(10, HintsAndClosingLines());
+    };
+    host_.CancelInputBox();
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);  // closed at the restart's title
+
+    EXPECT_TRUE(restarted_);
+    ASSERT_NE(hintsAt, 0u);
+    // 24 + 12 + 20 + 12 letters, one frame each, more than 100 ms apart, after the hints' second.
+    ASSERT_EQ(letters.size(), 68u);
+    EXPECT_GE(letters.front() - hintsAt, 1000u);
+    EXPECT_GE(letters.back() - letters.front(), 67u * 100);
+    EXPECT_GE(boxAt, xAt) << "the typed lines stay until X";
+    EXPECT_EQ(Differing(shownAtBox, wanted, 0, 0, 300, 200), 0);
 }
 
 TEST_F(EndingTest, ClosingTheWindowWhileTheLinesAreTypedEndsTheProgramWithOnlyTheClearSaved) {
