@@ -381,6 +381,62 @@ TEST_F(EndingTest, ATimeNoBetterThanThirdPlaceOpensNoNameBox) {
     EXPECT_EQ(Writes(), std::vector<std::string>{"write setting/clearQR=True"});
 }
 
+TEST_F(EndingTest, TheEndingPictureIsWipedInFromBothSidesAndThePlayerWalksDownIt) {
+    StartedAgo(725400, false);
+    host_.KeyDown('X');
+    host_.CancelInputBox();
+    // From the frame after the picture changed: 151 wipe frames, then the 16 steps of the walk.
+    std::vector<std::uint32_t> picture;
+    int frame = -1;
+    std::vector<std::string> faults;
+    auto restart = host_.onFrame;
+    host_.onFrame = [&, restart](const Shot& s) {
+        if (frame < 0 && CountIn(Shot{0, XrgbOf(BackgroundSurface)}, 0, 0, 300, 200, 0x404040) < 300 * 200) {
+            picture = XrgbOf(BackgroundSurface);
+            frame = 0;
+        }
+        if (frame >= 0 && frame < 151 + 16) {
+            auto px = [](const std::vector<std::uint32_t>& v, int x, int y) {
+                return v[static_cast<std::size_t>(y) * 300 + x];
+            };
+            auto fault = [&](const std::string& what) {
+                if (faults.size() < 5) faults.push_back("frame " + std::to_string(frame) + ": " + what);
+            };
+            if (frame < 151) {
+                // Rows 0, 3, 6, ... from the left, rows 2, 5, 8, ... from the right, w = 2 per frame.
+                const int w = 2 * frame;
+                for (int y = 0; y < 200; y += 3)
+                    for (int x = 0; x < w; ++x)
+                        if (s.At(x, y) != px(picture, x, y))
+                            return fault("left strip, row " + std::to_string(y));
+                for (int y = 2; y < 200; y += 3)
+                    for (int x = 300 - w; x < 300; ++x)
+                        if (s.At(x, y) != px(picture, x, y))
+                            return fault("right strip, row " + std::to_string(y));
+            } else {
+                // The picture with the player drawn over it at (130, 54), (130, 58), ...
+                const int top = 50 + 4 * (frame - 150);
+                int inside = 0;
+                for (int y = 0; y < 200; ++y)
+                    for (int x = 0; x < 300; ++x)
+                        if (s.At(x, y) != px(picture, x, y)) {
+                            if (x < 130 || x >= 172 || y < top || y >= top + 40)
+                                return fault("drawn outside the player at " + std::to_string(x) + "," +
+                                             std::to_string(y));
+                            ++inside;
+                        }
+                if (inside == 0) fault("no player");
+            }
+            ++frame;
+        }
+        restart(s);
+    };
+    EXPECT_THROW(StoryEnding(), plat::EndProgram);  // closed at the restart's title
+    EXPECT_TRUE(restarted_);
+    EXPECT_EQ(frame, 151 + 16);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
 TEST_F(EndingTest, WithoutXTheLinesTypeTenLettersASecondAndTheNameBoxWaitsForX) {
     StartedAgo(725400, false);
     host_.KeyDown('X');  // through the remarks; let go once the hints show
