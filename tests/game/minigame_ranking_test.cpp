@@ -9,6 +9,7 @@
 #include "game/minigame_fixture.h"
 #include "platform/runtime/Errors.h"
 #include "platform/settings/Settings.h"
+#include "support/text_shot.h"
 
 namespace {
 
@@ -28,6 +29,30 @@ class MiniGameRanking : public MiniGameTest {
         ShowResultsTable(r.Levels[0], r.Levels[1], r.Levels[2], r.Names[0], r.Names[1], r.Names[2], section);
     }
     std::vector<std::string> SettingsLog() { return sim_->Records("settings"); }
+    // Pixels where the table in the back buffer differs from the table of `r`: "RESULTS" in red, the
+    // three places in white down the left, the portrait down the right half.
+    int TableFaults(const LevelRanking& r) {
+        using zqtest::Differing;
+        auto level = [](std::uint8_t v) { return "LEVEL" + std::to_string(v); };
+        const auto shown = zqtest::XrgbOf(BackBuffer);
+        const auto heading = zqtest::TextsAlone(20, {{0, 0, "RESULTS", 0x0000FF}});
+        const auto places =
+            zqtest::TextsAlone(10, {{0, 30, "第１位"},
+                                    {0, 46, r.Names[0]},
+                                    {0, 59, level(r.Levels[0])},
+                                    {0, 85, "第２位"},
+                                    {0, 98, r.Names[1]},
+                                    {0, 111, level(r.Levels[1])},
+                                    {0, 137, "第３位"},
+                                    {0, 150, r.Names[2]},
+                                    {0, 163, level(r.Levels[2])},
+                                    {50, 180, " Hit Del key to Delete    Hit X key to Exit"}});
+        const DirectDrawSurface7 portrait = CreateOffscreenSurface(300, 200, 0);
+        FillSurface(portrait, ColorToPixel(0));
+        BltStretch(portrait, 150, 0, 100, 200, PlayerSheetSurface, 126, 160, 42, 40, plat::kTrue);
+        return Differing(shown, heading, 0, 0, 150, 28) + Differing(shown, places, 0, 28, 150, 200) +
+               Differing(shown, zqtest::XrgbOf(portrait), 150, 0, 250, 180);
+    }
 };
 
 }  // namespace
@@ -112,6 +137,7 @@ TEST_F(MiniGameRanking, DelThenCancelKeepsTheTableAndXLeavesIt) {
     EXPECT_EQ(SettingsLog().size(), writes);
     EXPECT_GE(sim_->Elapsed(), 3000u) << "the table stayed up until X";
     EXPECT_EQ(ReadLevelRanking("Survival").Levels[0], 9);
+    EXPECT_EQ(TableFaults(Make(9, 8, 7)), 0);
 }
 
 TEST_F(MiniGameRanking, DelThenOkDeletesTheShownGamesResultsOnly) {
@@ -162,6 +188,7 @@ TEST_F(MiniGameRanking, XCutsTheResultsFadeShortButItStillEndsInFullRed) {
             EXPECT_LE(shown, full - 52);
             sim_->KeyUp('X');
         }
+        EXPECT_EQ(TableFaults(ReadLevelRanking("Survival")), 0);
         // "RESULTS" in full red, whatever happened to the fade.
         const std::uint32_t red = static_cast<std::uint32_t>(ColorToPixel(0x0000FF));
         int reds = 0;

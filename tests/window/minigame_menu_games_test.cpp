@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/ZorvekMdl.h"
+#include "support/text_shot.h"
 #include "window/frmMain.h"
 #include "window/minigame_menu_run.h"
 
@@ -30,6 +32,7 @@ struct GameRun : MiniGameRun {
     bool listInGame = false;
     bool titleAgain = false;
     std::function<void()> atDeath;
+    std::function<void(const Shot&)> afterDeath;  // each frame from the game over on
 
     RunResult Go(std::uint64_t limit) {
         atMenu = [this](std::uint64_t t) {
@@ -41,6 +44,7 @@ struct GameRun : MiniGameRun {
         then = [this](const Shot& s) {
             if (deathAt != 0) {
                 titleAgain = titleAgain || IsTitleWithCursor(s, 1);
+                if (afterDeath) afterDeath(s);
                 return;
             }
             if (s.time <= zAt) return;
@@ -131,9 +135,24 @@ TEST(MiniGameGames, TheAbsurdGameKeepsTheFrameWaitAndCancelInTheNameBoxSavesNoth
     run.Store("Absurd", "1st", "10");
     run.Store("Absurd", "2nd", "5");
     run.Store("Absurd", "3rd", "3");
+    run.Store("Absurd", "2ndN", "Bea");
+    run.Store("Absurd", "3rdN", "Cy");
     run.host.CancelInputBox();
     run.atDeath = [&] { run.At(run.deathAt + 6000, kX); };
+    // The table shows the stored places 2 and 3, not the ranking with the unnamed level 5 put in.
+    int tableFaults = -1;
+    run.afterDeath = [&](const Shot& s) {
+        if (!IsResultsTable(s)) return;
+        const auto stored = TextsAlone(10, {{0, 85, "第２位"},
+                                            {0, 98, "Bea"},
+                                            {0, 111, "LEVEL5"},
+                                            {0, 137, "第３位"},
+                                            {0, 150, "Cy"},
+                                            {0, 163, "LEVEL3"}});
+        tableFaults = Differing(s.back, stored, 0, 85, 150, 178);
+    };
     run.Go(60000);
+    EXPECT_EQ(tableFaults, 0);
 
     const auto gaps = run.Gaps();
     ASSERT_GE(gaps.size(), 10u);
@@ -141,20 +160,74 @@ TEST(MiniGameGames, TheAbsurdGameKeepsTheFrameWaitAndCancelInTheNameBoxSavesNoth
         EXPECT_GE(g, 50u) << "presents fall on the vertical blank after the wait";
     ASSERT_EQ(run.host.Boxes().size(), 1u);
     EXPECT_EQ(run.host.Boxes()[0].title, "２位になりました　LEVEL5");
-    EXPECT_TRUE(WritesTo(run.host, "Absurd").size() == 3u) << "only the three stored by the test";
+    EXPECT_EQ(WritesTo(run.host, "Absurd").size(), 5u) << "only the five stored by the test";
     EXPECT_TRUE(run.titleAgain);
 }
 
-TEST(MiniGameGames, ALevelBelowThePodiumOpensNoBox) {
-    GameRun run;
-    run.Store("Survival", "1st", "9");
-    run.Store("Survival", "2nd", "8");
-    run.Store("Survival", "3rd", "7");
-    run.levelAtDeath = 6;
-    run.atDeath = [&] { run.At(run.deathAt + 5000, kX); };
-    run.Go(60000);
-    EXPECT_TRUE(run.host.Boxes().empty());
-    EXPECT_TRUE(run.titleAgain);
+TEST(MiniGameGames, ATieWithThirdPlaceTakesItAndALevelBelowOpensNoBox) {
+    for (int level : {7, 6}) {
+        SCOPED_TRACE(level);
+        GameRun run;
+        run.Store("Survival", "1st", "9");
+        run.Store("Survival", "2nd", "8");
+        run.Store("Survival", "3rd", "7");
+        run.levelAtDeath = level;
+        run.host.CancelInputBox();
+        run.atDeath = [&] { run.At(run.deathAt + 5000, kX); };
+        run.Go(60000);
+        if (level == 7) {
+            ASSERT_EQ(run.host.Boxes().size(), 1u);
+            EXPECT_EQ(run.host.Boxes()[0].title, "３位になりました　LEVEL7");
+        } else {
+            EXPECT_TRUE(run.host.Boxes().empty());
+        }
+        EXPECT_TRUE(run.titleAgain);
+    }
+}
+
+TEST(MiniGameGames, GameOverFadesRedToBlackOnTheWindowAndXStopsItAtItsLastRed) {
+    for (bool tap : {false, true}) {
+        SCOPED_TRACE(tap ? "X tapped" : "no key");
+        GameRun run;
+        run.host.CancelInputBox();  // first place against the empty ranking
+        run.atDeath = [&] {
+            if (tap) run.At(run.deathAt + 500, kX);
+            run.At(run.deathAt + 8000, kX);  // leaves the table
+        };
+        // What the play area shows around "GAME OVER" as the name box opens: the text in one red, on black.
+        std::uint64_t boxAt = 0;
+        std::set<std::uint32_t> colours;
+        int left = 300, top = 200;
+        run.host.onBox = [&] {
+            boxAt = run.host.Elapsed();
+            const plat::PixelView v = frmMain.picMain.ClientView();
+            for (int y = 30; y < 100; ++y)
+                for (int x = 50; x < 250; ++x)
+                    if (const std::uint32_t c = v.ColorOf(v.Raw(x, y)) & 0xFFFFFF) {
+                        colours.insert(c);
+                        left = std::min(left, x), top = std::min(top, y);
+                    }
+        };
+        run.Go(60000);
+        ASSERT_NE(boxAt, 0u);
+        if (!tap) {
+            EXPECT_GE(boxAt - run.deathAt, 52u * 50);
+            EXPECT_TRUE(colours.empty()) << "the last step prints it in black";
+        } else {
+            EXPECT_LT(boxAt - run.deathAt, 700u);
+            ASSERT_EQ(colours.size(), 1u);
+            const std::uint32_t red = *colours.begin();  // COLORREF
+            EXPECT_EQ(red & 0xFFFF00, 0u);
+            const std::uint32_t darker = 255 - (red & 0xFF);
+            EXPECT_EQ(darker % 5, 0u);
+            EXPECT_GE(darker, 5u * 8);
+            EXPECT_LE(darker, 5u * 11);
+            EXPECT_GE(left, 75);
+            EXPECT_LE(left, 80);
+            EXPECT_GE(top, 50);
+            EXPECT_LE(top, 60);
+        }
+    }
 }
 
 TEST(MiniGameGames, ClosingTheWindowDuringTheGameOverFadeEndsAtOnceWithoutSaving) {
