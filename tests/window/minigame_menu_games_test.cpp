@@ -32,7 +32,11 @@ struct GameRun : MiniGameRun {
     bool listInGame = false;
     bool titleAgain = false;
     std::function<void()> atDeath;
-    std::function<void(const Shot&)> afterDeath;  // each frame from the game over on
+    std::function<void(const Shot&)> afterDeath;   // each frame from the game over on
+    std::function<void(const Shot&)> beforeFirst;  // each frame between Z and the game's first
+    bool xHeldAtZ = false;
+    std::function<void()> onMenu;  // as the menu first shows
+    std::function<void()> inGame;  // at the game's first frame
 
     RunResult Go(std::uint64_t limit) {
         atMenu = [this](std::uint64_t t) {
@@ -40,6 +44,8 @@ struct GameRun : MiniGameRun {
             zAt = std::max<std::uint64_t>(t + 300, 2000);
             if (item == 2) At(t + 150, kDown);
             At(zAt, kZ);
+            if (xHeldAtZ) host.Schedule(Down(zAt - 20, kX));
+            if (onMenu) onMenu();
         };
         then = [this](const Shot& s) {
             if (deathAt != 0) {
@@ -49,10 +55,12 @@ struct GameRun : MiniGameRun {
             }
             if (s.time <= zAt) return;
             if (gameFrames.empty() && !IsGameFrame(s)) {
+                if (beforeFirst) beforeFirst(s);
                 beforeGame.push_back(Shot{s.time, {}});
                 return;
             }
             gameFrames.push_back(s.time);
+            if (gameFrames.size() == 1 && inGame) inGame();
             if (gameFrames.size() == 2) {
                 widthInGame = frmMain.Width();
                 heightInGame = frmMain.Height();
@@ -125,6 +133,116 @@ TEST(MiniGameGames, SurvivalFromTheIntroductionToAFirstPlaceAndBackToTheTitle) {
                                         "write Survival/3rd=1", "write Survival/1stN=ZQ",
                                         "write Survival/2ndN=???", "write Survival/3rdN=???"}));
     EXPECT_TRUE(run.titleAgain) << "the start-up sequence ran again";
+}
+
+TEST(MiniGameGames, TheIntroductionsLinesBrightenOneAfterAnotherInTheirPlacesOrShowWhiteWithX) {
+    for (bool xHeld : {false, true}) {
+        SCOPED_TRACE(xHeld ? "X held" : "no key");
+        GameRun run;
+        run.xHeldAtZ = xHeld;
+        // Seven fields: a quoted comma stays, an unquoted one splits its line, and the eighth is not read.
+        // The file is in Shift-JIS ("六行目").
+        run.folder.Write("survival.dat",
+                         "Welcome\r\n\"Two, quoted\"\r\nLeft,Right\r\nFour\r\nFive\r\n"
+                         "\x98\x5A\x8D\x73\x96\xDA\r\nSeven\r\n");
+        const std::vector<std::string> lines = {"Welcome", "Two, quoted", "Left",  "Right",
+                                                "Four",    "Five",        "六行目"};
+        // With X held the fade and the hold are skipped: one frame in white. Without, frame k of the fade has
+        // drawn line k % 7 in the grey of step k / 7 (15 a step); the lines below it still have the grey of
+        // the step before. Then one frame all in white.
+        std::vector<std::string> faults;
+        std::size_t frame = 0;
+        run.beforeFirst = [&](const Shot& s) {
+            const std::size_t step = frame / 7, line = frame % 7;
+            std::vector<TextAt> want;
+            auto grey = [](std::size_t n) { return static_cast<std::uint32_t>(0x010101 * 15 * n); };
+            if (!xHeld && frame < 126) {
+                if (step > 0)
+                    for (std::size_t i = line + 1; i < 7; ++i)
+                        want.push_back({0, 15 * static_cast<int>(i), lines[i], grey(step - 1)});
+                for (std::size_t i = 0; i <= line; ++i)
+                    want.push_back({0, 15 * static_cast<int>(i), lines[i], grey(step)});
+            } else {
+                for (std::size_t i = 0; i < 7; ++i)
+                    want.push_back({0, 15 * static_cast<int>(i), lines[i], 0xFFFFFF});
+            }
+            if (Differing(s.back, TextsAlone(10, want), 0, 0, 300, 200) != 0 && faults.size() < 3)
+                faults.push_back("frame " + std::to_string(frame));
+            ++frame;
+        };
+        run.frames = 2;
+        run.atDeath = [&] { run.At(run.deathAt + 5000, kX); };
+        run.host.CancelInputBox();
+        run.Go(60000);
+        EXPECT_EQ(frame, xHeld ? 1u : 127u);
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        if (xHeld && !run.gameFrames.empty()) {
+            EXPECT_LT(run.gameFrames[0] - run.beforeGame.back().time, 100u) << "no hold";
+        }
+    }
+}
+
+TEST(MiniGameGames, EachStartSetsThePlayerTheFieldAndTheSoundsAfresh) {
+    for (int item : {1, 2}) {
+        const bool absurd = item == 2;
+        SCOPED_TRACE(absurd ? "the Absurd game" : "Survival");
+        GameRun run("20");
+        run.item = item;
+        run.frames = 1;
+        // What another game could have left.
+        run.onMenu = [&] {
+            frmMain.lstItem.AddItem("救急パック");
+            frmMain.lstItem.AddItem("マスターキー");
+            Player.Health = 3, Player.Attack = 99, Player.Width = Player.Height = 1;
+            Player.SpeedX = Player.SpeedY = 1, Player.Ammo = 7, Player.FireInterval = 1, Player.Facing = 5;
+            Player.SpriteCol = Player.SpriteRow = 2;
+            StickmanMode = absurd ? 0 : -1;
+            HomingMode = -1;
+            GunVolume = 0;
+            MiniGameLevel = 40;
+            CurrentRoom = 7;
+        };
+        struct Seen {
+            int health, attack, width, height, ammo, interval;
+            float x, y, speedX, speedY;
+            int stickman, homing, volume, level, enemies, room, walls, gunCopies, damageCopies, listed, wait;
+        } seen{};
+        run.inGame = [&] {
+            // (The facing and the pose are the first frame's: an idle player turns to the front.)
+            seen = {Player.Health, Player.Attack,       Player.Width,      Player.Height,
+                    Player.Ammo,   Player.FireInterval, Player.X,          Player.Y,
+                    Player.SpeedX, Player.SpeedY,       StickmanMode,      HomingMode,
+                    GunVolume,     MiniGameLevel,       EnemyCount,        CurrentRoom,
+                    WallCount,     GunSound.Count,      DamageSound.Count, frmMain.lstItem.ListCount(),
+                    FrameWait};
+        };
+        run.host.CancelInputBox();
+        run.atDeath = [&] { run.At(run.deathAt + 5000, kX); };
+        run.Go(60000);
+        ASSERT_FALSE(run.gameFrames.empty());
+        EXPECT_EQ(seen.health, 100);
+        EXPECT_EQ(seen.attack, 10);
+        EXPECT_EQ(seen.width, absurd ? 32 : 42);
+        EXPECT_EQ(seen.height, absurd ? 32 : 40);
+        EXPECT_EQ(seen.ammo, 200);
+        EXPECT_EQ(seen.interval, 700);
+        // Nothing is pressed: the first frame leaves the player where the start put it.
+        EXPECT_EQ(seen.x, 18.0f);
+        EXPECT_EQ(seen.y, 156.0f);
+        EXPECT_EQ(seen.speedX, 5.0f) << "per frame, whatever the wait";
+        EXPECT_EQ(seen.speedY, 5.0f);
+        EXPECT_EQ(seen.stickman, absurd ? -1 : 0);
+        EXPECT_EQ(seen.homing, 0);
+        EXPECT_EQ(seen.volume, -500);
+        EXPECT_EQ(seen.level, 1);
+        EXPECT_EQ(seen.enemies, 1);
+        EXPECT_EQ(seen.room, 1);
+        EXPECT_EQ(seen.walls, 0);
+        EXPECT_EQ(seen.gunCopies, 10);
+        EXPECT_EQ(seen.damageCopies, 2);
+        EXPECT_EQ(seen.listed, 0);
+        EXPECT_EQ(seen.wait, 20);
+    }
 }
 
 TEST(MiniGameGames, TheAbsurdGameKeepsTheFrameWaitAndCancelInTheNameBoxSavesNothing) {
