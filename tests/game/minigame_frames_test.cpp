@@ -7,6 +7,7 @@
 #include "game/minigame_fixture.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/KeyState.h"
+#include "support/text_shot.h"
 
 namespace {
 
@@ -104,5 +105,55 @@ TEST_F(MiniGameFrames, PIsUsedUpWhileTheConsoleIsLockedAndOpensItWhenAllowed) {
         ASSERT_TRUE(AbsurdFrame(black));
         EXPECT_EQ(sim_->Boxes().size() - boxes, allowed ? 1u : 0u);
         EXPECT_EQ(plat::GetAsyncKeyState('P'), 0) << "the press is used up either way";
+    }
+}
+
+TEST_F(MiniGameFrames, AFrameShowsTheLevelAtTheTopLeftAndTheSparkWhileItIsVisible) {
+    const std::int32_t black = ColorToPixel(0);
+    BackBuffer.SetForeColor(0xFFFFFF);
+    BackBuffer.SetFont(frmMain.picMain.Font());
+    for (bool spark : {false, true}) {
+        SCOPED_TRACE(spark ? "spark" : "no spark");
+        StartWave(1, true);
+        MiniGameLevel = 27;
+        Enemies[0].X = 220, Enemies[0].Y = 120;  // away from the text and the spark
+        Player.X = 18, Player.Y = 156;
+        SparkVisible = spark ? -1 : 0;
+        SparkFrame = 0;
+        SparkX = 150, SparkY = 40;
+        ASSERT_TRUE(AbsurdFrame(black));
+        const auto shown = zqtest::XrgbOf(BackBuffer);
+        EXPECT_EQ(zqtest::Differing(shown, zqtest::TextsAlone(10, {{0, 0, "LEVEL27"}}), 0, 0, 120, 30), 0);
+        int lit = 0;
+        for (int y = 40; y < 72; ++y)
+            for (int x = 150; x < 182; ++x)
+                lit += Back(x, y) != static_cast<std::uint32_t>(black);
+        if (spark)
+            EXPECT_GT(lit, 50);
+        else
+            EXPECT_EQ(lit, 0);
+    }
+    SparkVisible = 0;
+}
+
+TEST_F(MiniGameFrames, BothModesPauseWhileTheWindowIsMinimised) {
+    const std::int32_t black = ColorToPixel(0);
+    for (bool absurd : {false, true}) {
+        SCOPED_TRACE(absurd ? "the Absurd game" : "Survival");
+        StartWave(2, absurd);
+        BackgroundSurface = CreateSurfaceFromBitmap(plat::LoadPicture(DataPath("map05.jpg")).Handle(), 0);
+        sim_->Minimize();
+        plat::DoEvents();
+        ASSERT_EQ(frmMain.WindowState(), plat::vbMinimized);
+        plat::SimStep restore;
+        restore.kind = plat::SimStep::Kind::Event;
+        restore.event.type = plat::HostEvent::Type::Restore;
+        restore.at = sim_->Elapsed() + 3000;
+        sim_->Schedule(restore);
+        const std::uint64_t before = sim_->Elapsed();
+        std::int32_t phase = 0;
+        ASSERT_TRUE(absurd ? AbsurdFrame(black) : SurvivalFrame(phase, black));
+        EXPECT_GE(sim_->Elapsed() - before, 2900u) << "the frame waited for the window to come back";
+        EXPECT_FALSE(frmMain.Timer1.Enabled()) << "no ambient noises in the mini-games";
     }
 }

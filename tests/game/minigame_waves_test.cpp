@@ -9,6 +9,7 @@
 #include "game/minigame_fixture.h"
 #include "platform/runtime/Errors.h"
 #include "platform/runtime/KeyState.h"
+#include "support/text_shot.h"
 
 namespace {
 
@@ -194,6 +195,15 @@ TEST_F(MiniGameWaves, CodeRewardsComeOnEnteringLevelsElevenAndThirtyOnly) {
         if (reward) {
             EXPECT_GT(sim_->Frames().size() - frames, 30u);
             EXPECT_GE(took, 1700u);
+            // The back buffer keeps the reward screen: white texts on black at 20 points.
+            const auto want = cleared == 10 ? zqtest::TextsAlone(20, {{0, 0, "Congratulations!"},
+                                                                      {0, 28, "CODE：Gatling"},
+                                                                      {0, 78, "続ける　Xキー"}})
+                                            : zqtest::TextsAlone(20, {{0, 0, "なにぃ！！"},
+                                                                      {0, 30, "凄すぎる！"},
+                                                                      {0, 80, "CODE: Airgun"},
+                                                                      {0, 110, "続ける　Xキー"}});
+            EXPECT_EQ(zqtest::Differing(zqtest::XrgbOf(BackBuffer), want, 0, 0, 300, 200), 0);
         } else {
             // Only the pump that shows the level screen.
             EXPECT_LE(sim_->Frames().size() - frames, 1u);
