@@ -11,7 +11,9 @@
 #include "platform/runtime/System.h"
 #include "platform/settings/Settings.h"
 #include "platform/toolkit/Twips.h"
+#include "support/text_shot.h"
 #include "window/frmMain.h"
+#include "window/minigame_menu_run.h"
 #include "window/program_run.h"
 
 using namespace zqtest;
@@ -54,7 +56,24 @@ TEST(StartUp, WarningFadesThenTheTitleOpensInTheTitleWindow) {
     WatchHost host;
     host.SetTimeLimit(6000);
     bool panelHiddenAtTitle = false;
+    // The two lines in their places, in the greys of the fade-in (5, 10, ..., 255) and then of the
+    // fade-out (255, 230, ..., 5).
+    std::vector<int> greys;
+    for (int b = 1; b <= 51; ++b)
+        greys.push_back(5 * b);
+    for (int b = 0; b <= 50; b += 5)
+        greys.push_back(255 - 5 * b);
+    std::size_t warning = 0;
+    std::vector<std::size_t> wrong;
     host.onFrame = [&](const Shot& s) {
+        if (IsWarning(s)) {
+            const int g = warning < greys.size() ? greys[warning] : 0;
+            const std::uint32_t grey = 0x010101u * static_cast<std::uint32_t>(g);
+            const auto want = TextsAlone(10, {{71, 50, "このゲームには暴力シーンや", grey},
+                                              {53, 65, "グロテスクな表現が含まれています", grey}});
+            if (Differing(s.back, want, 0, 0, 300, 200) != 0) wrong.push_back(warning);
+            ++warning;
+        }
         if (IsTitleMenu(s))
             panelHiddenAtTitle = !frmMain.lstItem.Visible() && !frmMain.lblGunLimit.Visible() &&
                                  frmMain.Label3.Visible() && frmMain.Label2.Visible();
@@ -76,6 +95,7 @@ TEST(StartUp, WarningFadesThenTheTitleOpensInTheTitleWindow) {
         warnings += IsWarning(shots[i]);
     // 52 fade-in passes (the first draws in black, so it shows nothing) and 11 fade-out passes.
     EXPECT_EQ(warnings, 51 + 11);
+    EXPECT_TRUE(wrong.empty()) << "warning frame " << wrong.front();
     // Fade-in 0.5 s, hold 2.1 s, fade-out 1.1 s, and each present waits for the vertical blank.
     const auto length = shots[black].time - shots[firstWarning].time;
     EXPECT_GE(length, 3600u);
@@ -131,6 +151,16 @@ TEST(StartUp, LowColourDisplayIsRefusedBeforeTheWindowShows) {
     EXPECT_EQ(host.Boxes()[0].title, "エラー");
     EXPECT_FALSE(everShown);
     EXPECT_EQ(Count(host.Log(), "window shown"), 0u);
+
+    // High colour is enough.
+    WatchHost high;
+    high.SetDisplay(plat::SimHost::DisplayOf(16));
+    high.SetTimeLimit(6000);
+    high.Schedule(Down(0, kX));
+    RunProgramOn(high, folder);
+    EXPECT_TRUE(high.Boxes().empty());
+    EXPECT_EQ(Count(high.Log(), "window shown"), 1u);
+    EXPECT_FALSE(high.shots.empty());
 }
 
 TEST(StartUp, XHeldSkipsTheWarning) {
@@ -143,6 +173,7 @@ TEST(StartUp, XHeldSkipsTheWarning) {
     const int menu = FindShot(host.shots, IsTitleMenu);
     ASSERT_GE(menu, 0);
     EXPECT_LT(host.shots[menu].time, 1000u) << "only the 500 ms pause before it";
+    EXPECT_GE(host.shots[menu].time, 500u);
 }
 
 TEST(StartUp, EscOrCloseDuringTheWarningEndsTheProgram) {
@@ -190,16 +221,19 @@ TEST(StartUp, CloseAtAnyScreenEndsCleanly) {
 }
 
 TEST(StartUp, SettingsDecideWhatTheTitleUnlocks) {
-    // Stored "True" is read back; missing keys are False.
-    for (bool cleared : {false, true}) {
-        SCOPED_TRACE(cleared ? "cleared" : "no settings");
+    // Stored "True" is read back, each flag from its own key; missing keys are False.
+    const struct {
+        const char* what;
+        bool cleared, command;
+    } cases[] = {{"no settings", false, false}, {"cleared", true, false}, {"console allowed", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ProgramFolder folder;
         WatchHost host;
-        if (cleared) {
-            plat::SetHost(&host);
-            plat::SaveSetting("ZorvekQR", "setting", "clearQR", "True");
-            plat::SetHost(nullptr);
-        }
+        plat::SetHost(&host);
+        if (c.cleared) plat::SaveSetting("ZorvekQR", "setting", "clearQR", "True");
+        if (c.command) plat::SaveSetting("ZorvekQR", "setting", "command", "True");
+        plat::SetHost(nullptr);
         host.SetTimeLimit(6000);
         std::int16_t seenCleared = 1, seenCommand = 1;
         host.onFrame = [&](const Shot& s) {
@@ -209,8 +243,8 @@ TEST(StartUp, SettingsDecideWhatTheTitleUnlocks) {
             }
         };
         RunProgramOn(host, folder);
-        EXPECT_EQ(seenCleared, cleared ? -1 : 0);
-        EXPECT_EQ(seenCommand, 0);
+        EXPECT_EQ(seenCleared, c.cleared ? -1 : 0);
+        EXPECT_EQ(seenCommand, c.command ? -1 : 0);
     }
 }
 
@@ -254,4 +288,71 @@ TEST(StartUp, RestartsKeepCallDepthAndMemory) {
         const long long grown = static_cast<long long>(heap.back()) - static_cast<long long>(heap[10]);
         EXPECT_LT(grown / (kRestarts - 10), 32 * 1024) << "bytes kept per restart";
     }
+}
+
+TEST(StartUp, EachLostMiniGameRestartsAtTheTitleThroughTheWarningAtTheSameDepth) {
+    // Three Survival games lost in a row, each left from its table: every restart shows the warning
+    // again, puts the window back to the title's size, reads the clear back (M opens the menu again)
+    // and shows the title at the depth of the first one.
+    MiniGameRun run;
+    run.host.SetTimeLimit(200000);
+    run.host.keepBackBuffers = false;
+    for (int i = 0; i < 3; ++i)
+        run.host.CancelInputBox();
+    run.host.Schedule(Down(0, kX));
+    run.host.Schedule(Up(1500, kX));
+    std::vector<std::uintptr_t> depth;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> warningsBefore;  // warning frames seen before each title
+    int warnings = 0, games = 0, gameFrames = 0;
+    enum class At { Title, Menu, Game, Over } at = At::Title;
+    bool titleSeen = false;
+    run.host.onFrame = [&](const Shot& s) {
+        if (IsWarning(s)) ++warnings;
+        switch (at) {
+            case At::Title:
+                if (!IsTitleMenu(s) || titleSeen) return;
+                titleSeen = true;
+                depth.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+                sizes.push_back({frmMain.Width(), frmMain.Height()});
+                warningsBefore.push_back(warnings);
+                warnings = 0;
+                if (games == 3) {
+                    run.host.Close();
+                    return;
+                }
+                run.At(std::max<std::uint64_t>(s.time, 1500) + 150, kM);
+                at = At::Menu;
+                return;
+            case At::Menu:
+                if (!IsMiniGameMenu(s)) return;
+                run.At(s.time + 300, kZ);
+                at = At::Game;
+                gameFrames = 0;
+                return;
+            case At::Game:
+                if (!IsGameFrame(s) || ++gameFrames < 5) return;
+                Player.Health = 0;
+                run.At(s.time + 6000, kX);  // leaves the table
+                ++games;
+                at = At::Over;
+                return;
+            case At::Over:
+                if (IsGameFrame(s)) return;
+                at = At::Title;
+                titleSeen = false;
+                return;
+        }
+    };
+    const RunResult r = RunProgramOn(run.host, run.folder);
+    EXPECT_TRUE(r.ended);
+    ASSERT_EQ(depth.size(), 4u);
+    for (std::size_t i = 1; i < depth.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "title after game " << i);
+        EXPECT_EQ(depth[i], depth[0]);
+        EXPECT_EQ(sizes[i], std::make_pair(6225, 3375));
+        EXPECT_EQ(warningsBefore[i], 51 + 11) << "the whole content warning again";
+    }
+    EXPECT_EQ(run.host.Boxes().size(), 3u) << "one name box per game, nothing else";
+    EXPECT_EQ(run.host.Records("end"), std::vector<std::string>{"window closed"});
 }
