@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/host/Host.h"
+#include "platform/runtime/Convert.h"
+#include "support/text_shot.h"
 #include "window/frmMain.h"
 #include "window/program_run.h"
 
@@ -103,6 +105,64 @@ TEST(Title, CreditsComeAfterTenIdleSecondsAndAgainTenSecondsAfterTheyEnd) {
     EXPECT_LE(wait2, 10400u + 110);
 }
 
+TEST(Title, TheCreditsTypeEachLineWithItsCursorWhichBlinksFourTimes) {
+    TitleRun run;
+    // The lines as typed (lines 2 and 3 hold nothing: no opening text was read), each character with
+    // the cursor after it, then four blinks and the cursor gone.
+    const std::vector<std::pair<int, std::string>> lines = {{0, "ZorvekQR"},
+                                                            {1, "for Windows98/95"},
+                                                            {4, std::string("Created by ") + kAuthorName},
+                                                            {5, "And"},
+                                                            {6, "Thank you for your playing !!"}};
+    struct Step {
+        std::size_t line, chars;
+        bool cursor;
+    };
+    std::vector<Step> steps;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const std::size_t n = lines[l].second.size();
+        for (std::size_t j = 1; j <= n; ++j)
+            steps.push_back({l, j, true});
+        for (int blink = 0; blink < 4; ++blink) {
+            steps.push_back({l, n, false});
+            steps.push_back({l, n, true});
+        }
+        steps.push_back({l, n, false});
+    }
+    std::size_t k = 0;
+    bool over = false;
+    std::vector<std::size_t> wrong;
+    run.then = [&](const Shot& s) {
+        if (over) return;
+        if (!IsCredits(s)) {
+            over = k > 0;
+            return;
+        }
+        if (k < steps.size()) {
+            const Step& st = steps[k];
+            std::vector<TextAt> texts;
+            for (std::size_t l = 0; l < st.line; ++l)
+                texts.push_back({0, 20 * lines[l].first + 10, lines[l].second, kGreen});
+            const std::string typed = lines[st.line].second.substr(0, st.chars);
+            const int y = 20 * lines[st.line].first + 10;
+            texts.push_back({0, y, typed, kGreen});
+            std::vector<std::uint32_t> want = TextsAlone(10, texts);
+            if (st.cursor) {
+                // From the text's width to 8 pixels further, the end left out.
+                const double w = frmMain.picMain.TextWidth(typed);
+                for (int x = static_cast<int>(plat::RoundHalfEven(w)); x < plat::RoundHalfEven(w + 8); ++x)
+                    want[static_cast<std::size_t>(y + 10) * 300 + x] = kGreen;
+            }
+            if (Differing(s.back, want, 0, 10, 300, 200) != 0) wrong.push_back(k);
+        }
+        ++k;
+    };
+    run.Run(30000);
+    EXPECT_TRUE(over);
+    EXPECT_EQ(k, steps.size());
+    EXPECT_TRUE(wrong.empty()) << "credits frame " << wrong.front();
+}
+
 TEST(Title, UpAndDownInOnePollGiveTwoSoundsAndTheSameItem) {
     TitleRun run;
     std::size_t soundsBefore = 0;
@@ -124,33 +184,38 @@ TEST(Title, UpAndDownInOnePollGiveTwoSoundsAndTheSameItem) {
     EXPECT_EQ(MenuSounds(run.host) - soundsBefore, 2u);
 }
 
-TEST(Title, HeldDownStepsEveryPollAndKeepsTheCreditsAway) {
-    TitleRun run;
-    run.atTitle = [&](std::uint64_t t) {
-        run.host.Schedule(Down(t + 500, kDown));
-        run.host.Schedule(Up(t + 12500, kDown));
-    };
-    run.Run(26000);
-    const auto& shots = run.host.shots;
-    std::vector<int> cursors;
-    for (const Shot& s : shots)
-        if (s.time > run.titleAt && s.time <= run.titleAt + 12600 && IsMenu(s))
-            cursors.push_back(CursorOf(s));
-    // One step per poll: more than 100 ms apart, with a sound and a repaint each.
-    const auto sounds = LogTimes(run.host, "sound", "menu.wav");
-    ASSERT_GE(sounds.size(), 100u);
-    EXPECT_LE(sounds.size(), 120u);
-    for (std::size_t i = 1; i < sounds.size(); ++i) {
-        EXPECT_GE(sounds[i] - sounds[i - 1], 101u);
-        EXPECT_LE(sounds[i] - sounds[i - 1], 101u + 20) << "a poll's pass: two pumps and a present";
+TEST(Title, AHeldCursorKeyStepsEveryPollAndKeepsTheCreditsAway) {
+    for (int key : {kDown, kUp}) {
+        SCOPED_TRACE(key == kDown ? "Down" : "Up");
+        TitleRun run;
+        run.atTitle = [&](std::uint64_t t) {
+            run.host.Schedule(Down(t + 500, key));
+            run.host.Schedule(Up(t + 12500, key));
+        };
+        run.Run(26000);
+        const auto& shots = run.host.shots;
+        std::vector<int> cursors;
+        for (const Shot& s : shots)
+            if (s.time > run.titleAt && s.time <= run.titleAt + 12600 && IsMenu(s))
+                cursors.push_back(CursorOf(s));
+        // One step per poll: more than 100 ms apart, with a sound and a repaint each.
+        const auto sounds = LogTimes(run.host, "sound", "menu.wav");
+        ASSERT_GE(sounds.size(), 100u);
+        EXPECT_LE(sounds.size(), 120u);
+        for (std::size_t i = 1; i < sounds.size(); ++i) {
+            EXPECT_GE(sounds[i] - sounds[i - 1], 101u);
+            EXPECT_LE(sounds[i] - sounds[i - 1], 101u + 20) << "a poll's pass: two pumps and a present";
+        }
+        ASSERT_EQ(cursors.size(), sounds.size());
+        for (std::size_t i = 0; i < cursors.size(); ++i)
+            EXPECT_EQ(cursors[i],
+                      key == kDown ? static_cast<int>((i + 1) % 3) + 1 : 3 - static_cast<int>(i % 3))
+                << i;
+        // The credits start only ten seconds after the last step.
+        const int credits = FindShot(shots, IsCredits);
+        ASSERT_GE(credits, 0);
+        EXPECT_GE(shots[credits].time - sounds.back(), 10400u);
     }
-    ASSERT_EQ(cursors.size(), sounds.size());
-    for (std::size_t i = 0; i < cursors.size(); ++i)
-        EXPECT_EQ(cursors[i], static_cast<int>((i + 1) % 3) + 1) << i;
-    // The credits start only ten seconds after the last step.
-    const int credits = FindShot(shots, IsCredits);
-    ASSERT_GE(credits, 0);
-    EXPECT_GE(shots[credits].time - sounds.back(), 10400u);
 }
 
 TEST(Title, EscInTheCreditsLeavesThemOnScreenUntilACursorKey) {
@@ -218,6 +283,17 @@ TEST(Title, OpeningTextTypesElevenLinesTheLastBelowTheScreen) {
     bool storyBegun = false;
     run.host.onBox = [&] { storyBegun = frmMain.lstItem.Visible() && frmMain.lblGunLimit.Caption() == "50"; };
     run.host.AnswerMsgBox(true);
+    // The ten visible lines, white, one under another.
+    std::vector<std::uint32_t> tenLines;
+    run.then = [&](const Shot& s) {
+        if (!tenLines.empty() || !IsOpening(s)) return;
+        std::vector<TextAt> texts;
+        const char* const names[] = {"zero", "one", "two",   "three", "four",
+                                     "five", "six", "seven", "eight", "nine"};
+        for (int b = 0; b < 10; ++b)
+            texts.push_back({0, 20 * b + 10, std::string("Line ") + names[b]});
+        tenLines = TextsAlone(10, texts);
+    };
     run.Run(60000);
     const auto& shots = run.host.shots;
     const int first = FindShot(shots, IsOpening);
@@ -227,8 +303,7 @@ TEST(Title, OpeningTextTypesElevenLinesTheLastBelowTheScreen) {
         ++last;
     // Lines 0 to 9 stand at y 10, 30, ..., 190; all were typed.
     const Shot& full = shots[last];
-    for (int line = 0; line <= 9; ++line)
-        EXPECT_GT(CountIn(full, 0, 20 * line + 10, 300, 20 * line + 24, kWhite), 0) << "line " << line;
+    EXPECT_EQ(Differing(full.back, tenLines, 0, 0, 300, 200), 0);
     // "Line ten below" (14 characters) is typed at y 210: 14 frames that change nothing, after the
     // line's 300 ms pause.
     const std::string eleventh = "Line ten below";
