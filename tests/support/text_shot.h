@@ -40,18 +40,29 @@ inline std::vector<std::uint32_t> XrgbOf(const DirectDrawSurface7& surface) {
     return out;
 }
 
-// `texts` drawn in order on a black 300 x 200 surface in picMain's font at `points`.
-inline std::vector<std::uint32_t> TextsAlone(double points, const std::vector<TextAt>& texts) {
-    const DirectDrawSurface7 s = CreateOffscreenSurface(300, 200, 0);
-    FillSurface(s, ColorToPixel(0));
+// `texts` drawn in order on `surface` (300 x 200) in picMain's font at `points`; what it then holds.
+inline std::vector<std::uint32_t> TextsOn(const DirectDrawSurface7& surface, double points,
+                                          const std::vector<TextAt>& texts) {
     plat::Font font;
     font.sizePt = plat::Font::SnapSize(points);
-    s.SetFont(font);
+    surface.SetFont(font);
     for (const TextAt& t : texts) {
-        s.SetForeColor(static_cast<std::int32_t>(t.color));
-        s.DrawText(t.x, t.y, t.text, 0);
+        surface.SetForeColor(static_cast<std::int32_t>(t.color));
+        surface.DrawText(t.x, t.y, t.text, 0);
     }
-    return XrgbOf(s);
+    return XrgbOf(surface);
+}
+
+// A black 300 x 200 surface, to build a reference on.
+inline DirectDrawSurface7 BlackSurface() {
+    const DirectDrawSurface7 s = CreateOffscreenSurface(300, 200, 0);
+    FillSurface(s, ColorToPixel(0));
+    return s;
+}
+
+// `texts` drawn alone on black.
+inline std::vector<std::uint32_t> TextsAlone(double points, const std::vector<TextAt>& texts) {
+    return TextsOn(BlackSurface(), points, texts);
 }
 
 // Pixels of the rectangle x0..x1-1, y0..y1-1 where two 300 x 200 pictures differ (all of them when

@@ -12,6 +12,7 @@
 #include "game/ZorvekMdl.h"
 #include "platform/host/Host.h"
 #include "platform/settings/Settings.h"
+#include "support/text_shot.h"
 #include "window/frmMain.h"
 #include "window/program_run.h"
 
@@ -44,6 +45,7 @@ struct ScreenRun {
     std::size_t storedWrites = 0;
     std::uint64_t titleAt = 0, keysFrom = 0, lastKeyAt = 0, backAt = 0;
     int backCursor = 0;
+    std::function<void(const Shot&)> eachFrame;  // every frame, first of all
 
     // What the program wrote.
     std::vector<std::string> Writes() const {
@@ -66,6 +68,7 @@ struct ScreenRun {
         host.Schedule(Down(0, kX));
         host.Schedule(Up(1500, kX));
         host.onFrame = [this](const Shot& s) {
+            if (eachFrame) eachFrame(s);
             if (titleAt == 0) {
                 if (!IsTitleWithCursor(s, 1)) return;
                 titleAt = s.time;
@@ -138,6 +141,33 @@ TEST(WaitScreen, TheCursorWrapsAndZStoresTheChosenWait) {
     }
 }
 
+TEST(WaitScreen, ShowsTheEyeballTheTextsAndTheChosenValueInRed) {
+    ScreenRun run;
+    run.stored.push_back({"Settings/Wait", "20"});
+    run.toScreen = {kW};
+    run.keepBackBuffers = true;
+    run.limit = 6000;
+    std::vector<std::uint32_t> want;
+    run.eachFrame = [&](const Shot&) {
+        if (!want.empty() || !EnemySheetSurface) return;
+        const DirectDrawSurface7 s = BlackSurface();
+        BltStretch(s, 0, 0, 300, 200, EnemySheetSurface, 60, 0, 20, 20, -1);
+        TextsOn(s, 20, {{0, 0, "ウェイトの調整"}});
+        want = TextsOn(s, 10,
+                       {{50, 100, "速い"},
+                        {200, 100, "遅い"},
+                        {180, 180, "Hit X key to Exit"},
+                        {50, 120, "10"},
+                        {85, 120, "20"},
+                        {120, 120, "30"},
+                        {155, 120, "40"},
+                        {190, 120, "50"},
+                        {85, 120, "20", 0x0000FF}});
+    };
+    run.Run();
+    EXPECT_EQ(Differing(run.host.shots.back().back, want, 0, 0, 300, 200), 0);
+}
+
 TEST(WaitScreen, AStoredWaitThatIsNoNumberIsReported) {
     ScreenRun run;
     run.stored.push_back({"Settings/Wait", "fast"});
@@ -183,34 +213,40 @@ TEST(RankingScreen, BuildsInAboutTwoSecondsAndXLeadsBackToTheTitle) {
     EXPECT_TRUE(run.Writes().empty());
 }
 
-TEST(RankingScreen, ShowsTheStoredNamesAndTimes) {
-    // The same screen with one stored entry differs only on that entry's lines.
-    auto rankingFrame = [](bool stored) {
-        ScreenRun run;
-        if (stored) {
-            run.stored.push_back({"ranking/Num2", "Someone Else"});
-            run.stored.push_back({"ranking/Num2num", "725"});
-        }
-        run.toScreen = {kDown, kZ};
-        run.keepBackBuffers = true;
-        run.limit = 8000;  // it waits for X from about 5 s on
-        run.Run();
-        return run.host.shots.back();
+TEST(RankingScreen, ShowsTheStoredNamesAndTimesPlaceByPlaceHalfASecondApart) {
+    ScreenRun run;
+    run.stored.push_back({"ranking/Num2", "Someone Else"});
+    run.stored.push_back({"ranking/Num2num", "725"});
+    run.toScreen = {kDown, kZ};
+    run.keepBackBuffers = true;
+    run.limit = 8000;  // it waits for X from about 5 s on
+    // The screen as it must stand: the blue heading, the portrait, the three places and the way out.
+    std::vector<std::uint32_t> want;
+    run.eachFrame = [&](const Shot&) {
+        if (!want.empty() || !PlayerSheetSurface) return;
+        const DirectDrawSurface7 s = BlackSurface();
+        TextsOn(s, 18, {{0, 0, "最速ランキング", 0xFF0000}});
+        BltStretch(s, 150, 0, 100, 200, PlayerSheetSurface, 0, 160, 42, 40, -1);
+        want = TextsOn(s, 10,
+                       {{0, 30, "第一位"},
+                        {0, 43, "Name: 謎のギタリスト"},
+                        {0, 56, "Time: 22時間0分0秒"},
+                        {0, 82, "第二位"},
+                        {0, 95, "Name: Someone Else"},
+                        {0, 108, "Time: 0時間12分5秒"},
+                        {0, 134, "第三位"},
+                        {0, 147, "Name: 大いなる大地"},
+                        {0, 160, "Time: 24時間0分0秒"},
+                        {180, 180, "Hit X key to Exit"}});
     };
-    const Shot plain = rankingFrame(false);
-    const Shot stored = rankingFrame(true);
-    auto rowsDiffer = [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < 150; ++x)
-                if (plain.At(x, y) != stored.At(x, y)) return true;
-        return false;
-    };
-    EXPECT_FALSE(rowsDiffer(0, 95));    // heading, place 1, place 2's heading
-    EXPECT_TRUE(rowsDiffer(95, 108));   // place 2's name
-    EXPECT_TRUE(rowsDiffer(108, 121));  // place 2's time
-    EXPECT_FALSE(rowsDiffer(121, 200));
-    EXPECT_GT(CountIn(plain, 0, 0, 150, 25, 0x0000FF), 0);       // the blue heading
-    EXPECT_GT(CountIn(plain, 180, 180, 300, 200, 0xFFFFFF), 0);  // "Hit X key to Exit"
+    run.Run();
+    const auto& shots = run.host.shots;
+    EXPECT_EQ(Differing(shots.back().back, want, 0, 0, 300, 200), 0);
+    // Heading and portrait, each place, then the way out: five frames, half a second apart.
+    const std::size_t n = shots.size();
+    ASSERT_GE(n, 5u);
+    for (std::size_t i = n - 5; i + 1 < n; ++i)
+        EXPECT_GE(shots[i + 1].time - shots[i].time, 500u) << i;
 }
 
 TEST(RankingScreen, ClosingTheWindowWhileItWaitsEndsTheProgram) {
