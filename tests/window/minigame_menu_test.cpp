@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ZorvekMdl.h"
 #include "platform/host/Host.h"
+#include "support/text_shot.h"
 #include "window/minigame_menu_run.h"
 
 using namespace zqtest;
@@ -143,4 +145,49 @@ TEST(MiniGameMenu, TheTablesDelDeletesTheShownGamesResultsAfterTheQuestion) {
     EXPECT_EQ(boxes[2].text, "削除しました。");
     const auto settings = run.host.Records("settings");
     EXPECT_EQ(settings.back(), "delete Survival");
+}
+
+TEST(MiniGameMenu, BothMenusShowTheirLabelsTheKeyBesideTheChosenOneAndItInRed) {
+    MiniGameRun run;
+    run.atMenu = [&](std::uint64_t t) {
+        run.At(t + 300, kUp);  // Exit
+        run.At(t + 600, kUp);  // Results
+        run.At(t + 900, kZ);
+        run.At(t + 1500, kDown);  // the results menu: 変ゲーム
+        run.At(t + 1800, kUp);    // Survival
+        run.At(t + 2100, kUp);    // Exit
+        run.At(t + 2400, kDown);  // Survival again
+        run.At(t + 2800, kEsc);
+    };
+    // A menu as it must stand with item `chosen`: heading and labels in white, the old card key's
+    // icon beside the chosen label, which is red.
+    auto want = [](const char* heading, const std::vector<std::string>& labels, int chosen) {
+        const DirectDrawSurface7 s = BlackSurface();
+        std::vector<TextAt> texts = {{0, 0, heading}};
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            texts.push_back({70, 40 * static_cast<int>(i + 1), labels[i]});
+        TextsOn(s, 20, texts);
+        BltStretch(s, 30, 40 * chosen, 35, 35, ItemSheetSurface, 288, 59, 20, 20, -1);
+        return TextsOn(s, 20, {{70, 40 * chosen, labels[static_cast<std::size_t>(chosen - 1)], 0x0000FF}});
+    };
+    std::vector<int> mini, results;
+    std::vector<std::string> wrong;
+    run.then = [&](const Shot& s) {
+        if (IsMiniGameMenu(s)) {
+            const int n = RedItem(s, 4);
+            mini.push_back(n);
+            if (Differing(s.back, want("THE ミニげ～む", {"Survival", "変ゲーム", "Results", "Exit"}, n), 0,
+                          0, 300, 200) != 0)
+                wrong.push_back("mini-game menu on " + std::to_string(n));
+        } else if (IsResultsMenu(s)) {
+            const int n = RedItem(s, 3);
+            if (results.empty() || results.back() != n) results.push_back(n);
+            if (Differing(s.back, want("RESULTS", {"Survival", "変ゲーム", "Exit"}, n), 0, 0, 300, 200) != 0)
+                wrong.push_back("results menu on " + std::to_string(n));
+        }
+    };
+    run.Run(20000);
+    EXPECT_EQ(mini, (std::vector<int>{4, 3}));  // the first frame went to atMenu
+    EXPECT_EQ(results, (std::vector<int>{1, 2, 1, 3, 1}));
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
 }
