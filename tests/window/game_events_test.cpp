@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/action_fixture.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Rnd.h"
 #include "platform/runtime/System.h"
 #include "window/frmMain_GameEvents.h"
 
@@ -49,16 +51,34 @@ TEST_F(GameEventsTest, ASecondHitMovesTheSparkAndItsFrameGoesOn) {
 }
 
 TEST_F(GameEventsTest, AmbientNoisesPlayOneAtATimeOrNotAtAll) {
-    // Each tick reseeds from the clock, so ticks at different times give different draws.
+    // Each tick reseeds from the clock, so ticks at different times give different draws: the draw
+    // n of six picks the bang (0), the first crash (1), the second (2), or nothing.
     int bang = 0, crash1 = 0, crash2 = 0, silent = 0;
+    const char* const byDraw[6] = {"ban.wav", "crash1.wav", "crash2.wav", "", "", ""};
     for (int tick = 0; tick < 120; ++tick) {
         sim_->Advance(10000 + 37 * tick);
+        // The tick's draw, seen in advance: reseeded as the tick will, at the same time.
+        const std::uint32_t state = plat::RndState();
+        plat::Randomize();
+        const int n = static_cast<int>(plat::Int(plat::Rnd() * 6));
+        plat::SetRndState(state);
+        const std::size_t records = sim_->Records("sound").size();
         const std::size_t b = SoundsPlayed("ban.wav"), c1 = SoundsPlayed("crash1.wav"),
                           c2 = SoundsPlayed("crash2.wav");
         Timer1_Timer();
         const int played = static_cast<int>(SoundsPlayed("ban.wav") - b + SoundsPlayed("crash1.wav") - c1 +
                                             SoundsPlayed("crash2.wav") - c2);
         ASSERT_LE(played, 1);
+        const auto sounds = sim_->Records("sound");
+        if (*byDraw[n]) {
+            ASSERT_EQ(sounds.size(), records + 1);
+            EXPECT_EQ(sounds.back().find(byDraw[n]) != std::string::npos &&
+                          sounds.back().find("vol=-500 pan=0") != std::string::npos,
+                      true)
+                << "draw " << n << ": " << sounds.back();
+        } else {
+            EXPECT_EQ(sounds.size(), records) << "draw " << n;
+        }
         bang += SoundsPlayed("ban.wav") > b;
         crash1 += SoundsPlayed("crash1.wav") > c1;
         crash2 += SoundsPlayed("crash2.wav") > c2;
@@ -108,6 +128,23 @@ TEST_F(GameEventsTest, DoubleClickUsesAFirstAidPackOnlyBelowFullHealth) {
             after.push_back(frmMain.lstItem.List(i));
         EXPECT_EQ(after, c.entriesAfter) << c.why;
     }
+}
+
+TEST_F(GameEventsTest, TheFuelInRoomEightRevealsTheMasterKeysCodeAndIsUsedUp) {
+    CurrentRoom = 8;
+    Spots.assign(2, ExamineSpot{});
+    Spots[0].Text = "from the room file";
+    Spots[1].Text = "another spot";
+    SpotCount = 2;
+    frmMain.lstItem.Clear();
+    frmMain.lstItem.AddItem("カードキー");
+    frmMain.lstItem.AddItem("Pu燃料");
+    frmMain.lstItem.SetListIndex(1);
+    lstItem_DblClick();
+    EXPECT_EQ(Spots[0].Text, "EXXT: Dprzsmysm");
+    EXPECT_EQ(Spots[1].Text, "another spot");
+    ASSERT_EQ(frmMain.lstItem.ListCount(), 1);
+    EXPECT_EQ(frmMain.lstItem.List(0), "カードキー");
 }
 
 TEST_F(GameEventsTest, ADoubleClickFromThePumpReachesTheHandler) {
