@@ -99,14 +99,14 @@ struct MiniGamePlay {
     int gameFrames = 0, inputBoxes = 0, levelAtFall = 0;
 
     void Schedule() {
-        const std::uint64_t menu = 2500;
+        constexpr std::uint64_t menu = 2500;
         host.Schedule(Step(plat::SimStep::Kind::KeyDown, 0, 'X'));
         host.Schedule(Step(plat::SimStep::Kind::KeyUp, 1500, 'X'));
         host.Schedule(Step(plat::SimStep::Kind::KeyTap, menu, 'M'));
         if (absurd) host.Schedule(Step(plat::SimStep::Kind::KeyTap, menu + 500, plat::vk::Down));
         host.Schedule(Step(plat::SimStep::Kind::KeyTap, menu + 1000, 'Z'));
         sawZ = false;
-        host.onFrame = [this, menu] { OnFrame(menu + 1000); };
+        host.onFrame = [this] { OnFrame(menu + 1000); };
         host.onBox = [this](const std::string& kind) {
             if (kind != "inputbox" || ++inputBoxes != 3) return;
             // The name box: the table follows; X leaves it, and Esc the restart's title.
