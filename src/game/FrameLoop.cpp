@@ -6,9 +6,9 @@
 
 bool WaitForFrame(std::uint32_t& lastFrameStart, std::uint32_t limitMs) {
     // Each pass pumps the messages, so the timers and the window keep running while we wait; the pump
-    // itself sleeps a moment when there is nothing to do, so the wait does not spin the processor.
+    // sleeps until something happens or the frame is due, so the wait does not spin the processor.
     for (;;) {
-        plat::DoEvents();
+        plat::DoEventsUntil(lastFrameStart + limitMs + 1);
         if (GameRunning == 0) return false;
         if (plat::GetTickCount() - lastFrameStart > limitMs) break;
     }

@@ -57,8 +57,10 @@ void FrmMain::TitleLoop() {
 
     bool polled = false;
     std::uint32_t lastPoll = 0;
+    // Between polls the pumps sleep until the next poll is due (or something happens).
+    auto pump = [&] { polled ? DoEventsUntil(lastPoll + 101) : DoEvents(); };
     for (;;) {
-        DoEvents();
+        pump();
         if (!MenuRunning) return;
         const std::uint32_t now = GetTickCount();
         // Poll at the first pass, then once more than 100 ms have passed.
@@ -118,7 +120,7 @@ void FrmMain::TitleLoop() {
             if (!MenuRunning) return;
             idleSince = GetTickCount();
         }
-        DoEvents();
+        pump();
         if (!MenuRunning) return;
     }
 }

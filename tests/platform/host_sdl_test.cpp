@@ -84,6 +84,36 @@ TEST_F(SdlHostTest, AudioDevicePullsFromTheCallback) {
     EXPECT_GT(calls.load(), 0);
 }
 
+TEST_F(SdlHostTest, AWaitingPumpSleepsToItsTickAndAKeyEndsTheSleep) {
+    SdlHost host;
+    Installed installed(host);
+    // Nothing pending: back no sooner than the tick asked for.
+    std::uint32_t t0 = host.TickCount();
+    host.PumpInputUntil(t0 + 30);
+    EXPECT_GE(host.TickCount() - t0, 30u);
+    // A tick already passed: no sleep at all.
+    t0 = host.TickCount();
+    host.PumpInputUntil(t0 - 5);
+    EXPECT_LT(host.TickCount() - t0, 1000u);
+    // A key pressed while it sleeps ends the sleep, and the key state has it at once.
+    (void)GetAsyncKeyState('Z');
+    std::thread press([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = SDL_SCANCODE_Z;
+        e.key.keysym.sym = SDLK_z;
+        SDL_PushEvent(&e);
+    });
+    t0 = host.TickCount();
+    host.PumpInputUntil(t0 + 20000);
+    const std::uint32_t slept = host.TickCount() - t0;
+    press.join();
+    EXPECT_LT(slept, 10000u);
+    EXPECT_NE(GetAsyncKeyState('Z') & 0x8000, 0);
+}
+
 TEST(SdlKeys, VirtualKeys) {
     struct Case {
         SDL_Scancode sc;

@@ -15,27 +15,30 @@
 
 namespace zqtest {
 
-class ScopedSimHost {
+// Host is SimHost or a test's own kind of it.
+template <class Host = plat::SimHost>
+class BasicScopedSimHost {
   public:
-    ScopedSimHost() {
+    BasicScopedSimHost() {
         plat::ResetPlatformState();
         host_.SetProgramDir(BinaryDir());
         plat::SetHost(&host_);
     }
-    ~ScopedSimHost() {
+    ~BasicScopedSimHost() {
         plat::ResetPlatformState();
         plat::SetHost(nullptr);
     }
-    ScopedSimHost(const ScopedSimHost&) = delete;
-    ScopedSimHost& operator=(const ScopedSimHost&) = delete;
+    BasicScopedSimHost(const BasicScopedSimHost&) = delete;
+    BasicScopedSimHost& operator=(const BasicScopedSimHost&) = delete;
 
-    plat::SimHost& operator*() { return host_; }
-    plat::SimHost* operator->() { return &host_; }
-    plat::SimHost& host() { return host_; }
+    Host& operator*() { return host_; }
+    Host* operator->() { return &host_; }
+    Host& host() { return host_; }
 
   private:
-    plat::SimHost host_;
+    Host host_;
 };
+using ScopedSimHost = BasicScopedSimHost<>;
 
 class SimTest : public ::testing::Test {
   protected:

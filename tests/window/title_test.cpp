@@ -8,6 +8,7 @@
 #include "platform/host/Host.h"
 #include "platform/runtime/Convert.h"
 #include "support/text_shot.h"
+#include "support/wake_host.h"
 #include "window/frmMain.h"
 #include "window/program_run.h"
 
@@ -49,7 +50,7 @@ std::size_t MenuSounds(const plat::SimHost& host) {
 // Runs until the title is up (X held skips the warning), then calls `atTitle` once with the time.
 struct TitleRun {
     ProgramFolder folder;
-    WatchHost host;
+    WakeHost<WatchHost> host;
     std::uint64_t titleAt = 0;
     std::function<void(std::uint64_t)> atTitle;
     std::function<void(const Shot&)> then;
@@ -161,6 +162,22 @@ TEST(Title, TheCreditsTypeEachLineWithItsCursorWhichBlinksFourTimes) {
     EXPECT_TRUE(over);
     EXPECT_EQ(k, steps.size());
     EXPECT_TRUE(wrong.empty()) << "credits frame " << wrong.front();
+}
+
+TEST(Title, BetweenPollsThePumpSleepsUntilTheNextPoll) {
+    TitleRun run;
+    run.atTitle = [&](std::uint64_t t) { run.host.Schedule(Tap(t + 3000, kEsc)); };
+    run.Run(10000);
+    ASSERT_NE(run.titleAt, 0u);
+    // The pumps of the idle title name the poll after the one just made: 101 ms apart.
+    std::vector<std::uint32_t> ticks;
+    for (const auto& w : run.host.wakes)
+        if (w.at > run.titleAt + 200 && w.at < run.titleAt + 2900 &&
+            (ticks.empty() || ticks.back() != w.wakeAt))
+            ticks.push_back(w.wakeAt);
+    ASSERT_GE(ticks.size(), 20u);
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i] - ticks[i - 1], 101u) << i;
 }
 
 TEST(Title, UpAndDownInOnePollGiveTwoSoundsAndTheSameItem) {

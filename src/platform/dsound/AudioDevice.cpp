@@ -58,9 +58,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
 void AudioDevice::TrackFocus() {
     // The mixer runs on the audio thread and must not read the window state; the pump copies it over.
     mixer_.SetFocused(WindowHasFocus());
-    focusPoll_ = std::make_unique<Timer>(1);
-    focusPoll_->OnTimer = [this] { mixer_.SetFocused(WindowHasFocus()); };
-    focusPoll_->SetEnabled(true);
+    focusListener_ = AddFocusListener([this](bool focused) { mixer_.SetFocused(focused); });
 }
 
 std::shared_ptr<AudioDevice> AudioDevice::Current() {
@@ -69,7 +67,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Current() {
 }
 
 AudioDevice::~AudioDevice() {
-    focusPoll_.reset();
+    RemoveFocusListener(focusListener_);
     if (g_owner == this) {
         g_owner = nullptr;
         if (HasHost() && &TheHost() == host_) TheHost().CloseAudio();

@@ -9,8 +9,6 @@
 
 namespace plat {
 
-class Timer;
-
 class AudioDevice {
   public:
     // The current host's audio device (44100 Hz stereo S16): the one already open on this host, or a newly
@@ -30,8 +28,8 @@ class AudioDevice {
     void TrackFocus();
 
     Mixer mixer_;
-    void* host_ = nullptr;              // the host it was opened on, only compared
-    std::unique_ptr<Timer> focusPoll_;  // copies the window's focus to the mixer inside the message pump
+    void* host_ = nullptr;   // the host it was opened on, only compared
+    int focusListener_ = 0;  // copies the window's focus to the mixer inside the message pump
 };
 
 }  // namespace plat

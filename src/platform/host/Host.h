@@ -26,8 +26,8 @@ namespace plat {
 // Windows virtual-key codes; the game polls keys by these numbers.
 namespace vk {
 constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Escape = 0x1B,
-              Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Delete = 0x2E,
-              Numpad0 = 0x60, Numpad2 = 0x62, Numpad4 = 0x64, Numpad6 = 0x66, Numpad8 = 0x68;
+              Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Delete = 0x2E, Numpad0 = 0x60,
+              Numpad2 = 0x62, Numpad4 = 0x64, Numpad6 = 0x66, Numpad8 = 0x68;
 // Letters and digits are their upper-case ASCII codes: 'Z', 'X', 'F', 'P', 'M', 'W', 'N', '0'...
 constexpr int Count = 256;
 }  // namespace vk
@@ -35,8 +35,8 @@ constexpr int Count = 256;
 // What the host delivers besides key transitions.
 struct HostEvent {
     enum class Type {
-        TextInput,    // text typed (UTF-8), through the IME where there is one
-        MouseDown,    // button press at (x, y) in client pixels of the top-level window
+        TextInput,  // text typed (UTF-8), through the IME where there is one
+        MouseDown,  // button press at (x, y) in client pixels of the top-level window
         MouseUp,
         MouseDoubleClick,
         ListDoubleClick,  // scripted runs only: double-click entry `index` of the list box
@@ -57,7 +57,7 @@ struct HostEvent {
 // Where the platform receives input. Key transitions feed the asynchronous key state directly;
 // everything else is queued for the message pump.
 class InputSink {
-public:
+  public:
     virtual ~InputSink() = default;
     virtual void OnKey(int virtualKey, bool down) = 0;
     virtual void OnEvent(const HostEvent& event) = 0;
@@ -87,7 +87,7 @@ struct AudioSpec {
 using AudioCallback = std::function<void(std::int16_t* samples, int frames)>;
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // ---- display and window ----
@@ -117,6 +117,13 @@ public:
     // Delivers pending input to the sink. With waitMs > 0 it may block up to that long when nothing is
     // pending (so idle loops do not burn a core); SimHost advances its clock instead.
     virtual void PumpInput(int waitMs) = 0;
+    // The message pump of a loop that waits for something: delivers pending input, and when there is
+    // none blocks until some arrives or the tick count reaches wakeAt (no wait when it has). A host
+    // with a clock of its own takes it as one pump, PumpInput(1), so its runs keep their timing.
+    virtual void PumpInputUntil(std::uint32_t wakeAt) {
+        (void)wakeAt;
+        PumpInput(1);
+    }
 
     // ---- clock ----
     // Milliseconds, wrapping at 32 bits, like GetTickCount.
@@ -136,7 +143,8 @@ public:
     // ---- boxes ----
     // A scripted answer for a modal box that is opening, or none for an interactive host.
     // kind is "msgbox" or "inputbox"; the description is recorded by SimHost.
-    virtual std::optional<BoxAnswer> ScriptedBoxAnswer(const std::string& kind, const std::string& description) = 0;
+    virtual std::optional<BoxAnswer> ScriptedBoxAnswer(const std::string& kind,
+                                                       const std::string& description) = 0;
 
     // ---- facts about the program ----
     // The program's own folder (App.Path), with no trailing slash; data/ lies beside it.

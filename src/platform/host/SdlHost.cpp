@@ -362,6 +362,24 @@ void SdlHost::PumpInput(int waitMs) {
     DrainQueued();
 }
 
+void SdlHost::PumpInputUntil(std::uint32_t wakeAt) {
+    SDL_Event e;
+    for (;;) {
+        const auto left = static_cast<std::int32_t>(wakeAt - TickCount());
+        if (left <= 0) {
+            SDL_PumpEvents();
+            break;
+        }
+        // SDL's wait may come back a moment early; only an event or the tick itself ends it.
+        if (SDL_WaitEventTimeout(&e, left)) {
+            Handle(e);
+            break;
+        }
+    }
+    lastPump_ = NowMs();
+    DrainQueued();
+}
+
 void SdlHost::DrainQueued() {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)

@@ -4,8 +4,9 @@
 //
 // The canvas is uploaded as a texture only when the platform presents a changed one; the window is
 // redrawn from that texture when the desktop asks (exposed, restored). PumpInput(waitMs) may block in
-// SDL's event wait for up to waitMs when nothing is pending, so the game's polling loops sleep instead
-// of spinning; the tick count it returns is the machine's, so no timing the game sees changes.
+// SDL's event wait for up to waitMs when nothing is pending, and PumpInputUntil until the tick the
+// waiting loop names, so the game's polling loops sleep instead of spinning; the tick count it returns
+// is the machine's, so no timing the game sees changes.
 //
 // Mouse buttons come as Windows sends them: a second click within the double-click time is a
 // MouseDoubleClick in place of its MouseDown, and every release is a MouseUp.
@@ -43,6 +44,7 @@ class SdlHost : public Host {
     void StopTextInput() override;
     void SetInputSink(InputSink* sink) override { sink_ = sink; }
     void PumpInput(int waitMs) override;
+    void PumpInputUntil(std::uint32_t wakeAt) override;
     std::uint32_t TickCount() override;
     void Sleep(std::uint32_t ms) override;
     void WaitForVerticalBlank() override;

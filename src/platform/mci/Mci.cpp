@@ -250,6 +250,8 @@ MCIERROR CloseDevice(const std::string& key) {
 }
 
 MCIERROR Execute(const Command& c, std::string& answer) {
+    // A command may start, move or stop a movie: a waiting pump must not sleep past its next picture.
+    IdlePresenterChanged();
     if (c.verb == Verb::Open) return Open(c);
     if (c.verb == Verb::Close && Lower(c.device) == "all") {
         CloseAll(true);

@@ -37,6 +37,21 @@ void Unregister(Timer* t) {
     v.erase(std::remove(v.begin(), v.end(), t), v.end());
 }
 
+struct FocusListener {
+    int id;
+    std::function<void(bool)> listener;
+};
+std::vector<FocusListener>& FocusListeners() {
+    static std::vector<FocusListener> listeners;
+    return listeners;
+}
+void SetFocused(bool focused) {
+    g_pump.focused = focused;
+    const std::vector<FocusListener> listeners = FocusListeners();  // one may remove itself
+    for (const FocusListener& l : listeners)
+        l.listener(focused);
+}
+
 std::vector<std::function<void()>>& ResetHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
@@ -75,10 +90,10 @@ void Dispatch(const HostEvent& e) {
             InvalidateHostCanvas();
             return;
         case HostEvent::Type::FocusGained:
-            g_pump.focused = true;
+            SetFocused(true);
             return;
         case HostEvent::Type::FocusLost:
-            g_pump.focused = false;
+            SetFocused(false);
             return;
         case HostEvent::Type::Expose:
             InvalidateHostCanvas();
@@ -93,6 +108,55 @@ void FireTimers() {
     const std::vector<Timer*> snapshot = LiveTimers();
     for (Timer* t : snapshot)
         if (IsLive(t)) t->Poll(now);
+}
+
+// When the movie next has a picture to show, as its presenter said at the last pump.
+struct PresenterDue {
+    bool asked = false;  // false: not asked since it was set or changed
+    bool due = false;
+    std::uint32_t at = 0;
+};
+PresenterDue g_presenterDue;
+
+// The earlier of two ticks, the count wrapping at 32 bits.
+std::uint32_t Earlier(std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::int32_t>(a - b) < 0 ? a : b;
+}
+
+// The tick by which the pump must be back: the caller's deadline, or sooner a timer falling due or the
+// movie's next picture. None when the movie's next picture is not known yet.
+bool WakeTick(std::uint32_t deadline, std::uint32_t* wakeAt) {
+    std::uint32_t at = deadline;
+    if (IdlePresenter()) {
+        if (!g_presenterDue.asked) return false;
+        if (g_presenterDue.due) at = Earlier(at, g_presenterDue.at);
+    }
+    for (const Timer* t : LiveTimers()) {
+        std::uint32_t due = 0;
+        if (t->NextDue(&due)) at = Earlier(at, due);
+    }
+    *wakeAt = at;
+    return true;
+}
+
+void Pump(const std::uint32_t* deadline) {
+    std::uint32_t wakeAt = 0;
+    if (deadline && WakeTick(*deadline, &wakeAt))
+        TheHost().PumpInputUntil(wakeAt);
+    else
+        // A short wait when idle keeps polling loops off the CPU; SimHost advances its clock instead.
+        TheHost().PumpInput(1);
+    HostEvent e;
+    while (Input().PopEvent(e))
+        Dispatch(e);
+    FireTimers();
+    g_presenterDue = PresenterDue{};
+    if (auto presenter = IdlePresenter()) {
+        const std::uint32_t now = GetTickCount();
+        const std::uint32_t next = presenter(now);
+        g_presenterDue = PresenterDue{true, next > 0, now + next};
+    }
+    FlushCanvas();
 }
 
 }  // namespace
@@ -132,14 +196,13 @@ EventHandlers& Handlers() {
 }
 
 void DoEvents() {
-    // A short wait when idle keeps polling loops off the CPU; SimHost advances its clock instead.
-    TheHost().PumpInput(1);
-    HostEvent e;
-    while (Input().PopEvent(e))
-        Dispatch(e);
-    FireTimers();
-    if (auto presenter = IdlePresenter()) presenter(GetTickCount());
-    FlushCanvas();
+    Pump(nullptr);
+}
+void DoEventsUntil(std::uint32_t deadline) {
+    Pump(&deadline);
+}
+void IdlePresenterChanged() {
+    g_presenterDue = PresenterDue{};
 }
 
 bool WindowMinimized() {
@@ -147,6 +210,15 @@ bool WindowMinimized() {
 }
 bool WindowHasFocus() {
     return g_pump.focused;
+}
+int AddFocusListener(std::function<void(bool)> listener) {
+    static int next = 0;
+    FocusListeners().push_back({++next, std::move(listener)});
+    return next;
+}
+void RemoveFocusListener(int id) {
+    auto& v = FocusListeners();
+    v.erase(std::remove_if(v.begin(), v.end(), [id](const FocusListener& l) { return l.id == id; }), v.end());
 }
 unsigned CloseRequests() {
     return g_pump.closeRequests;
@@ -156,7 +228,9 @@ void ResetPlatformState() {
     Input().Reset();
     Handlers() = EventHandlers{};
     g_pump = PumpState{};
+    g_presenterDue = PresenterDue{};
     LiveTimers().clear();
+    FocusListeners().clear();
     ResetWindows();
     for (const auto& hook : ResetHooks())
         hook();
@@ -186,6 +260,12 @@ void Timer::SetInterval(std::uint32_t ms) {
     interval_ = ms;
     // A new interval counts from now, as the window timer is set again.
     if (enabled_) start_ = GetTickCount();
+}
+
+bool Timer::NextDue(std::uint32_t* tick) const {
+    if (!enabled_ || interval_ == 0) return false;
+    *tick = start_ + interval_;
+    return true;
 }
 
 void Timer::Poll(std::uint32_t now) {

@@ -27,6 +27,14 @@ std::function<std::uint32_t(std::uint32_t now)>& IdlePresenter();
 // A close of the shown window runs the close handler and then ends the program (EndProgram, as End
 // does): no caller ever gets control back after it, so nothing draws or saves on what it released.
 void DoEvents();
+// DoEvents for a loop that waits for the tick count to reach `deadline` (a frame's start, a menu's
+// next key poll). With nothing to do it blocks until input arrives, a timer falls due, the movie has
+// a picture to show, or the deadline comes, whichever is first, so a waiting loop wakes only when
+// something it looks at can have changed.
+void DoEventsUntil(std::uint32_t deadline);
+// Something that shows pictures on its own (the movie) was started or moved: the next pump asks the
+// presenter again before it waits.
+void IdlePresenterChanged();
 
 // A window timer (interval in ms, enabled flag). It fires only inside DoEvents, at most once per pump,
 // when Interval ms have passed since it was enabled or last fired.
@@ -45,6 +53,8 @@ class Timer {
 
     // Called by the pump.
     void Poll(std::uint32_t now);
+    // The tick count at which the next Poll fires it; false when it cannot fire.
+    bool NextDue(std::uint32_t* tick) const;
 
   private:
     std::uint32_t interval_ = 0;
@@ -66,6 +76,10 @@ EventHandlers& Handlers();
 // Window state the pump keeps from host events.
 bool WindowMinimized();
 bool WindowHasFocus();
+// A service that must follow the window's focus (the mixer) is told by the pump as it changes, so
+// nothing has to poll it. Returns an id for RemoveFocusListener.
+int AddFocusListener(std::function<void(bool focused)> listener);
+void RemoveFocusListener(int id);
 
 // Tests: puts the platform back as it was at program start (key state, event queue, handlers, window
 // state, windows and timers), then runs the hooks that other services registered for the same purpose.
