@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/host/SdlHost.h"
 #include "platform/runtime/KeyState.h"
@@ -112,6 +115,77 @@ TEST_F(SdlHostTest, AWaitingPumpSleepsToItsTickAndAKeyEndsTheSleep) {
     press.join();
     EXPECT_LT(slept, 10000u);
     EXPECT_NE(GetAsyncKeyState('Z') & 0x8000, 0);
+}
+
+TEST(SdlPresent, CopiesOnlyWhatChangedAndSaysWhere) {
+    // A 7 x 5 picture into a wider one (pitch 9): the changed rectangle, and nothing else touched.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;  // pixels (x, y) that differ
+        SDL_Rect rect;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {0, 0, 0, 0}},
+        {"one pixel", {{3, 2}}, {3, 2, 1, 1}},
+        {"two corners", {{0, 0}, {6, 4}}, {0, 0, 7, 5}},
+        {"a column's top and bottom", {{5, 1}, {5, 3}}, {5, 1, 1, 3}},
+        {"two pixels of one row", {{1, 4}, {4, 4}}, {1, 4, 4, 1}},
+    };
+    constexpr int w = 7, h = 5, pitch = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> from(w * h), to(pitch * h, 0xABCDEF);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                from[y * w + x] = to[y * pitch + x] = 0x100 * y + x;
+        for (auto [x, y] : c.changed)
+            from[y * w + x] = 0xFF0000;
+        std::vector<std::uint32_t> expected = to;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                expected[y * pitch + x] = from[y * w + x];
+        SDL_Rect r{-1, -1, -1, -1};
+        const bool any = SdlHost::CopyChangedPixels(from.data(), w, to.data(), pitch, w, h, &r);
+        EXPECT_EQ(any, !c.changed.empty());
+        if (any) {
+            EXPECT_EQ(r.x, c.rect.x);
+            EXPECT_EQ(r.y, c.rect.y);
+            EXPECT_EQ(r.w, c.rect.w);
+            EXPECT_EQ(r.h, c.rect.h);
+        }
+        EXPECT_EQ(to, expected);
+    }
+}
+
+TEST_F(SdlHostTest, ThePresentedCanvasIsWhatTheWindowShows) {
+    SdlHost host;
+    Installed installed(host);
+    constexpr int w = 411, h = 203;
+    host.SetWindowClientSize(w, h);
+    host.ShowWindow(true);
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 2; !window && id < 16; ++id)
+        window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(w) * h);
+    auto shows = [&] {
+        SDL_Surface* s = SDL_GetWindowSurface(window);
+        if (!s || s->w != w || s->h != h) return false;
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, &canvas[y * w],
+                            w * 4) != 0)
+                return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < canvas.size(); ++i)
+        canvas[i] = static_cast<std::uint32_t>(i * 40503u) & 0xFFFFFF;
+    host.Present(canvas.data(), w, h, w);
+    EXPECT_TRUE(shows());
+    for (int y = 50; y < 90; ++y)
+        for (int x = 100; x < 142; ++x)
+            canvas[y * w + x] = 0x00FF00;
+    host.Present(canvas.data(), w, h, w);
+    EXPECT_TRUE(shows());
 }
 
 TEST(SdlKeys, VirtualKeys) {

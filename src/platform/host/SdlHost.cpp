@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -118,7 +119,7 @@ SdlHost::SdlHost() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // The software renderer draws straight into the window, not through a GL texture of its own.
+    // The window's picture is plain memory the desktop shows, not a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -131,8 +132,6 @@ SdlHost::SdlHost() {
 SdlHost::~SdlHost() {
     if (HasHost() && &TheHost() == this) SetHost(nullptr);
     CloseAudio();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_Quit();
@@ -167,11 +166,10 @@ void SdlHost::EnsureWindow() {
     if (window_) return;
     window_ = SDL_CreateWindow(title_.c_str(), posX_, posY_, clientW_, clientH_, SDL_WINDOW_HIDDEN);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
-    // A 409 x 200 picture needs no graphics card: the software renderer copies it for less than a
-    // GL driver costs to wake, and starts no threads of its own.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    // A 409 x 200 picture needs no graphics card: the window's own picture in memory takes it for
+    // less than a GL driver costs to wake, and starts no threads.
+    if (!SDL_GetWindowSurface(window_))
+        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     if (!icon_.empty()) SetWindowIcon(icon_, iconW_, iconH_);
 }
 
@@ -236,26 +234,62 @@ void SdlHost::Focus() {
     if (window_ && visible_) SDL_RaiseWindow(window_);
 }
 
+bool SdlHost::CopyChangedPixels(const std::uint32_t* from, int fromPitch, std::uint32_t* to, int toPitch,
+                                int w, int h, SDL_Rect* changed) {
+    int left = w, right = 0, top = -1, bottom = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* f = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
+        std::uint32_t* t = to + static_cast<std::ptrdiff_t>(y) * toPitch;
+        if (std::memcmp(f, t, rowBytes) == 0) continue;
+        int l = 0, r = w;
+        while (f[l] == t[l])
+            ++l;
+        while (f[r - 1] == t[r - 1])
+            --r;
+        std::memcpy(t + l, f + l, static_cast<std::size_t>(r - l) * 4);
+        left = std::min(left, l);
+        right = std::max(right, r);
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    if (top < 0) return false;
+    *changed = SDL_Rect{left, top, right - left, bottom - top};
+    return true;
+}
+
 void SdlHost::Present(const std::uint32_t* pixels, int w, int h, int pitch) {
     if (!pixels || w <= 0 || h <= 0) return;
     EnsureWindow();
-    if (!texture_ || texW_ != w || texH_ != h) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        texW_ = texture_ ? w : 0;
-        texH_ = texture_ ? h : 0;
-        if (!texture_) return;
+    canvasW_ = w;
+    canvasH_ = h;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
+    if (screen->w == w && screen->h == h && screen->format->format == SDL_PIXELFORMAT_RGB888) {
+        // The usual case: the canvas is what the window shows, pixel for pixel.
+        SDL_Rect changed;
+        if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+        const bool any = CopyChangedPixels(pixels, pitch, static_cast<std::uint32_t*>(screen->pixels),
+                                           screen->pitch / 4, w, h, &changed);
+        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+        if (any) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+        return;
     }
-    SDL_UpdateTexture(texture_, nullptr, pixels, pitch * 4);
-    Redraw();
+    // Another size (the desktop stretched the window) or another pixel format: SDL converts and
+    // stretches the whole picture.
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), w, h, 32,
+                                                             pitch * 4, SDL_PIXELFORMAT_RGB888);
+    if (!canvas) return;
+    SDL_BlitScaled(canvas, nullptr, screen, nullptr);
+    SDL_FreeSurface(canvas);
+    SDL_UpdateWindowSurface(window_);
 }
 
 void SdlHost::Redraw() {
-    if (!renderer_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (!window_) return;
+    // The window's picture is still there; the desktop only needs it again. A new size gives a new,
+    // black picture, which the platform fills by presenting the canvas again after the Expose.
+    if (SDL_GetWindowSurface(window_)) SDL_UpdateWindowSurface(window_);
 }
 
 void SdlHost::ShowCursor(bool visible) {
@@ -278,9 +312,9 @@ void SdlHost::Handle(const SDL_Event& e) {
     auto toCanvas = [&](int& x, int& y) {
         int ww = 0, wh = 0;
         if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-        if (texture_ && ww > 0 && wh > 0 && (ww != texW_ || wh != texH_)) {
-            x = x * texW_ / ww;
-            y = y * texH_ / wh;
+        if (canvasW_ > 0 && ww > 0 && wh > 0 && (ww != canvasW_ || wh != canvasH_)) {
+            x = x * canvasW_ / ww;
+            y = y * canvasH_ / wh;
         }
     };
     switch (e.type) {

@@ -2,11 +2,12 @@
 // (numeric keypad included), the mouse, text input through SDL's IME path, the window's close,
 // minimise, restore and focus, and an audio device that pulls from the platform's mixer.
 //
-// The canvas is uploaded as a texture only when the platform presents a changed one; the window is
-// redrawn from that texture when the desktop asks (exposed, restored). PumpInput(waitMs) may block in
-// SDL's event wait for up to waitMs when nothing is pending, and PumpInputUntil until the tick the
-// waiting loop names, so the game's polling loops sleep instead of spinning; the tick count it returns
-// is the machine's, so no timing the game sees changes.
+// A presented canvas goes straight into the window's own picture (SDL's window surface, which the
+// desktop shows), and only the rectangle that differs from what it shows already is copied and sent
+// on; the window is redrawn from that picture when the desktop asks (exposed, restored). PumpInput(waitMs)
+// may block in SDL's event wait for up to waitMs when nothing is pending, and PumpInputUntil until the tick
+// the waiting loop names, so the game's polling loops sleep instead of spinning; the tick count it returns is
+// the machine's, so no timing the game sees changes.
 //
 // Mouse buttons come as Windows sends them: a second click within the double-click time is a
 // MouseDoubleClick in place of its MouseDown, and every release is a MouseUp.
@@ -61,6 +62,10 @@ class SdlHost : public Host {
 
     // The virtual key of an SDL key, or 0 for keys the platform does not know (for tests).
     static int VirtualKeyOf(const SDL_Keysym& key);
+    // Copies the pixels of `from` that differ from `to` (both w x h, pitches in pixels) and gives the
+    // rectangle that holds them; false when nothing differs. What a present costs.
+    static bool CopyChangedPixels(const std::uint32_t* from, int fromPitch, std::uint32_t* to, int toPitch,
+                                  int w, int h, SDL_Rect* changed);
 
   private:
     void EnsureWindow();
@@ -70,9 +75,7 @@ class SdlHost : public Host {
     static void AudioThunk(void* self, Uint8* stream, int len);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texW_ = 0, texH_ = 0;
+    int canvasW_ = 0, canvasH_ = 0;  // the last canvas presented
     int clientW_ = 320, clientH_ = 200;
     int posX_ = SDL_WINDOWPOS_CENTERED, posY_ = SDL_WINDOWPOS_CENTERED;
     bool visible_ = false;

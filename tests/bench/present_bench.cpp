@@ -1,0 +1,63 @@
+// The real host's showing of the window's canvas (SdlHost::Present on SDL's dummy video driver, so
+// only this process's work is timed, not the X server's), against a plain copy of the canvas's bytes.
+//
+// The canvas is the story's window, 411 x 203. Between two presents the argument's part of it
+// changes: 0 nothing, 1 one 42 x 40 sprite, 2 the whole 300 x 200 play area, 3 every pixel.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/SdlHost.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int kW = 411, kH = 203;
+
+struct Change {
+    int x, y, w, h;
+};
+const Change kChanges[] = {{0, 0, 0, 0}, {120, 80, 42, 40}, {2, 2, 300, 200}, {0, 0, kW, kH}};
+
+void BM_SdlHostPresent(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SdlHost host;
+    host.SetWindowClientSize(kW, kH);
+    host.ShowWindow(true);
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(kW) * kH);
+    for (std::size_t i = 0; i < canvas.size(); ++i)
+        canvas[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    host.Present(canvas.data(), kW, kH, kW);
+    const Change c = kChanges[state.range(0)];
+    std::uint32_t shade = 0;
+    for (auto _ : state) {
+        ++shade;
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x)
+                canvas[static_cast<std::size_t>(y) * kW + x] ^= 0x010101u * (shade & 1 ? 1 : 2);
+        host.Present(canvas.data(), kW, kH, kW);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SdlHostPresent)->DenseRange(0, 3);
+
+// The same change drawn, then the whole canvas copied once with memcpy: what showing it should cost.
+void BM_CanvasChangeAndMemcpy(benchmark::State& state) {
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(kW) * kH, 1), copy(canvas.size());
+    const Change c = kChanges[state.range(0)];
+    std::uint32_t shade = 0;
+    for (auto _ : state) {
+        ++shade;
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x)
+                canvas[static_cast<std::size_t>(y) * kW + x] ^= 0x010101u * (shade & 1 ? 1 : 2);
+        std::memcpy(copy.data(), canvas.data(), canvas.size() * 4);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CanvasChangeAndMemcpy)->DenseRange(0, 3);
+
+}  // namespace
