@@ -23,6 +23,7 @@ void AdvanceAnimFrame() {
 bool FinishFrame() {
     AdvanceAnimFrame();
     PresentSurface(BackBuffer);
-    plat::DoEvents();
+    // Nothing to wait for here; the next frame's wait sleeps.
+    plat::DoPendingEvents();
     return GameRunning != 0;
 }

@@ -4,9 +4,11 @@
 
 #include "game/StoryAction.h"
 #include "game/ZorvekMdl.h"
+#include "graphics/Dx7DDrawSupport.h"
 #include "platform/runtime/System.h"
 #include "support/sim_fixture.h"
 #include "support/wake_host.h"
+#include "window/frmMain.h"
 
 namespace {
 
@@ -25,6 +27,22 @@ TEST(FrameWait, SleepsUntilTheFrameIsDueAndStartsItOneMillisecondPastTheLimit) {
             EXPECT_EQ(w.wakeAt, previous + limit + 1);
     }
     GameRunning = 0;
+}
+
+TEST(FrameWait, ThePumpAfterTheFramesPresentDoesNotWait) {
+    zqtest::BasicScopedSimHost<zqtest::WakeHost<>> sim;
+    ResetModuleState();
+    frmMain.Show();
+    ASSERT_NE(InitDirectDraw(frmMain.picMain.hWnd(), 300, 200, 0, 8), 0);
+    GameRunning = -1;
+    sim->shortPumps = 0;  // the set-up's own pump
+    EXPECT_TRUE(FinishFrame());
+    EXPECT_EQ(sim->nowPumps, 1);
+    EXPECT_EQ(sim->shortPumps, 0);
+    EXPECT_TRUE(sim->wakes.empty());
+    ReleaseDirectX();
+    ResetModuleState();
+    frmMain.Reset();
 }
 
 }  // namespace

@@ -18,11 +18,18 @@ class WakeHost : public Base {
     };
     std::vector<Wake> wakes;  // every PumpInputUntil
     int shortPumps = 0;       // pumps that could name no tick (PumpInput with a wait)
+    int nowPumps = 0;         // pumps that never wait (PumpInputNow)
 
     void PumpInputUntil(std::uint32_t wakeAt) override {
         wakes.push_back({this->Elapsed(), wakeAt});
-        inUntil_ = true;  // the simulated host takes it as one short pump
+        inUntil_ = true;  // the simulated host takes it as one short pump, as it does PumpInputNow
         Base::PumpInputUntil(wakeAt);
+        inUntil_ = false;
+    }
+    void PumpInputNow() override {
+        ++nowPumps;
+        inUntil_ = true;
+        Base::PumpInputNow();
         inUntil_ = false;
     }
     void PumpInput(int waitMs) override {

@@ -124,6 +124,9 @@ class Host {
         (void)wakeAt;
         PumpInput(1);
     }
+    // The message pump of a loop that waits for nothing: delivers pending input and never blocks.
+    // Taken as one pump, PumpInput(1), by a host with a clock of its own.
+    virtual void PumpInputNow() { PumpInput(1); }
 
     // ---- clock ----
     // Milliseconds, wrapping at 32 bits, like GetTickCount.

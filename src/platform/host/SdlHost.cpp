@@ -398,18 +398,25 @@ void SdlHost::PumpInput(int waitMs) {
 
 void SdlHost::PumpInputUntil(std::uint32_t wakeAt) {
     SDL_Event e;
+    bool pumped = false;
     for (;;) {
         const auto left = static_cast<std::int32_t>(wakeAt - TickCount());
-        if (left <= 0) {
-            SDL_PumpEvents();
-            break;
-        }
+        if (left <= 0) break;
         // SDL's wait may come back a moment early; only an event or the tick itself ends it.
+        pumped = true;
         if (SDL_WaitEventTimeout(&e, left)) {
             Handle(e);
             break;
         }
     }
+    // A wait that ran has read the desktop's queue already.
+    if (!pumped) SDL_PumpEvents();
+    lastPump_ = NowMs();
+    DrainQueued();
+}
+
+void SdlHost::PumpInputNow() {
+    SDL_PumpEvents();
     lastPump_ = NowMs();
     DrainQueued();
 }

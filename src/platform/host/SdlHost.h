@@ -46,6 +46,7 @@ class SdlHost : public Host {
     void SetInputSink(InputSink* sink) override { sink_ = sink; }
     void PumpInput(int waitMs) override;
     void PumpInputUntil(std::uint32_t wakeAt) override;
+    void PumpInputNow() override;
     std::uint32_t TickCount() override;
     void Sleep(std::uint32_t ms) override;
     void WaitForVerticalBlank() override;

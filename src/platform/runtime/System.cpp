@@ -139,9 +139,13 @@ bool WakeTick(std::uint32_t deadline, std::uint32_t* wakeAt) {
     return true;
 }
 
-void Pump(const std::uint32_t* deadline) {
+enum class Wait { Short, Until, None };
+
+void Pump(Wait wait, std::uint32_t deadline = 0) {
     std::uint32_t wakeAt = 0;
-    if (deadline && WakeTick(*deadline, &wakeAt))
+    if (wait == Wait::None)
+        TheHost().PumpInputNow();
+    else if (wait == Wait::Until && WakeTick(deadline, &wakeAt))
         TheHost().PumpInputUntil(wakeAt);
     else
         // A short wait when idle keeps polling loops off the CPU; SimHost advances its clock instead.
@@ -196,10 +200,13 @@ EventHandlers& Handlers() {
 }
 
 void DoEvents() {
-    Pump(nullptr);
+    Pump(Wait::Short);
 }
 void DoEventsUntil(std::uint32_t deadline) {
-    Pump(&deadline);
+    Pump(Wait::Until, deadline);
+}
+void DoPendingEvents() {
+    Pump(Wait::None);
 }
 void IdlePresenterChanged() {
     g_presenterDue = PresenterDue{};

@@ -32,6 +32,8 @@ void DoEvents();
 // a picture to show, or the deadline comes, whichever is first, so a waiting loop wakes only when
 // something it looks at can have changed.
 void DoEventsUntil(std::uint32_t deadline);
+// DoEvents that never waits, for a pump that is not part of a wait (the one after a frame's present).
+void DoPendingEvents();
 // Something that shows pictures on its own (the movie) was started or moved: the next pump asks the
 // presenter again before it waits.
 void IdlePresenterChanged();
