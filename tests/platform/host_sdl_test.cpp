@@ -144,8 +144,8 @@ TEST(SdlPresent, CopiesOnlyWhatChangedAndSaysWhere) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 expected[y * pitch + x] = from[y * w + x];
-        SDL_Rect r{-1, -1, -1, -1};
-        const bool any = SdlHost::CopyChangedPixels(from.data(), w, to.data(), pitch, w, h, &r);
+        PixelRect r{-1, -1, -1, -1};
+        const bool any = CopyChangedPixels(from.data(), w, to.data(), pitch, w, h, &r);
         EXPECT_EQ(any, !c.changed.empty());
         if (any) {
             EXPECT_EQ(r.x, c.rect.x);

@@ -111,23 +111,43 @@ void ToScreen(SurfaceImpl& primary, const RECT& destRect, const PixelView& src, 
     const RECT dr{destRect.left - origin.x, destRect.top - origin.y, destRect.right - origin.x,
                   destRect.bottom - origin.y};
     bool drew = false;
+    RECT changed{};  // canvas pixels, empty: nothing changed
+    auto add = [&changed](const RECT& r) {
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        changed = changed.right <= changed.left
+                      ? r
+                      : RECT{std::min(changed.left, r.left), std::min(changed.top, r.top),
+                             std::max(changed.right, r.right), std::max(changed.bottom, r.bottom)};
+    };
+    // A frame shown 1:1 without a key (every present of the game): copy only what differs from what
+    // the canvas holds, so the host is handed only that.
+    const bool plainCopy = !fillRaw && !key && src.format == view.format &&
+                           srcRect.right - srcRect.left == dr.right - dr.left &&
+                           srcRect.bottom - srcRect.top == dr.bottom - dr.top;
     for (const RECT& c : clips) {
         RECT cl{std::max({c.left - origin.x, dr.left, 0}), std::max({c.top - origin.y, dr.top, 0}),
                 std::min({c.right - origin.x, dr.right, canvas.width}),
                 std::min({c.bottom - origin.y, dr.bottom, canvas.height})};
         if (cl.left >= cl.right || cl.top >= cl.bottom) continue;
-        if (fillRaw) {
+        if (plainCopy) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(
+                src.At(srcRect.left + cl.left - dr.left, srcRect.top + cl.top - dr.top));
+            PixelRect part;
+            if (CopyChangedPixels(from, static_cast<int>(src.pitch / 4), canvas.Row(cl.top) + cl.left,
+                                  canvas.width, cl.right - cl.left, cl.bottom - cl.top, &part))
+                add(RECT{cl.left + part.x, cl.top + part.y, cl.left + part.x + part.w,
+                         cl.top + part.y + part.h});
+        } else if (fillRaw) {
             FillBlock(view, cl.left, cl.top, cl.right - cl.left, cl.bottom - cl.top,
                       view.RawOf(primary.format.ToColorRef(*fillRaw, nullptr)));
+            add(cl);
         } else {
             StretchPixels(view, dr, cl, src, srcRect, key);
+            add(cl);
         }
         drew = true;
     }
-    if (drew) {
-        canvas.dirty = true;
-        FlushCanvas();
-    }
+    if (drew) FlushCanvasPart(changed);
 }
 
 // The source colour key asked for by a copy, or DDERR_NOCOLORKEY.

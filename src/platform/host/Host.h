@@ -107,6 +107,13 @@ class Host {
     virtual void Focus() = 0;
     // Shows a finished canvas: w x h XRGB8888 pixels, `pitch` pixels per row. The host copies it.
     virtual void Present(const std::uint32_t* pixels, int w, int h, int pitch) = 0;
+    // Present of a canvas that has changed only inside the part (px, py, pw x ph; empty: nowhere)
+    // since the host was last given it. Taken as a whole Present by a host that keeps no picture.
+    virtual void PresentPart(const std::uint32_t* pixels, int w, int h, int pitch, int px, int py, int pw,
+                             int ph) {
+        (void)px, (void)py, (void)pw, (void)ph;
+        Present(pixels, w, h, pitch);
+    }
     virtual void ShowCursor(bool visible) = 0;
     // Text input (IME) on or off, for the text-input box.
     virtual void StartTextInput() = 0;
@@ -159,6 +166,15 @@ class Host {
     // kind: "sound", "settings", "msgbox", "inputbox", "end"...; detail: one line.
     virtual void Record(const std::string& kind, const std::string& detail) = 0;
 };
+
+// A rectangle of pixels; empty when w or h is 0.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// Copies the pixels of `from` that differ from `to` (both w x h 32-bit pixels, pitches in pixels) and
+// gives the rectangle that holds them; false when nothing differs. Presents copy only what changed.
+bool CopyChangedPixels(const std::uint32_t* from, int fromPitch, std::uint32_t* to, int toPitch, int w, int h,
+                       PixelRect* changed);
 
 // The host the platform runs on. The program or test installs one before any platform call.
 Host& TheHost();

@@ -234,30 +234,6 @@ void SdlHost::Focus() {
     if (window_ && visible_) SDL_RaiseWindow(window_);
 }
 
-bool SdlHost::CopyChangedPixels(const std::uint32_t* from, int fromPitch, std::uint32_t* to, int toPitch,
-                                int w, int h, SDL_Rect* changed) {
-    int left = w, right = 0, top = -1, bottom = 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* f = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
-        std::uint32_t* t = to + static_cast<std::ptrdiff_t>(y) * toPitch;
-        if (std::memcmp(f, t, rowBytes) == 0) continue;
-        int l = 0, r = w;
-        while (f[l] == t[l])
-            ++l;
-        while (f[r - 1] == t[r - 1])
-            --r;
-        std::memcpy(t + l, f + l, static_cast<std::size_t>(r - l) * 4);
-        left = std::min(left, l);
-        right = std::max(right, r);
-        if (top < 0) top = y;
-        bottom = y + 1;
-    }
-    if (top < 0) return false;
-    *changed = SDL_Rect{left, top, right - left, bottom - top};
-    return true;
-}
-
 void SdlHost::Present(const std::uint32_t* pixels, int w, int h, int pitch) {
     if (!pixels || w <= 0 || h <= 0) return;
     EnsureWindow();
@@ -267,12 +243,16 @@ void SdlHost::Present(const std::uint32_t* pixels, int w, int h, int pitch) {
     if (!screen) return;
     if (screen->w == w && screen->h == h && screen->format->format == SDL_PIXELFORMAT_RGB888) {
         // The usual case: the canvas is what the window shows, pixel for pixel.
-        SDL_Rect changed;
+        PixelRect changed;
         if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
         const bool any = CopyChangedPixels(pixels, pitch, static_cast<std::uint32_t*>(screen->pixels),
                                            screen->pitch / 4, w, h, &changed);
         if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-        if (any) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+        shownSurface_ = screen;
+        if (any) {
+            const SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
+            SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+        }
         return;
     }
     // Another size (the desktop stretched the window) or another pixel format: SDL converts and
@@ -283,6 +263,30 @@ void SdlHost::Present(const std::uint32_t* pixels, int w, int h, int pitch) {
     SDL_BlitScaled(canvas, nullptr, screen, nullptr);
     SDL_FreeSurface(canvas);
     SDL_UpdateWindowSurface(window_);
+}
+
+void SdlHost::PresentPart(const std::uint32_t* pixels, int w, int h, int pitch, int px, int py, int pw,
+                          int ph) {
+    if (!pixels || w <= 0 || h <= 0) return;
+    EnsureWindow();
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    // Only a window picture that holds the last canvas may take just the part; a new one (the window
+    // changed size) or another size or format takes the whole canvas.
+    if (!screen || screen != shownSurface_ || w != canvasW_ || h != canvasH_ || screen->w != w ||
+        screen->h != h || screen->format->format != SDL_PIXELFORMAT_RGB888 || px < 0 || py < 0 ||
+        px + pw > w || py + ph > h) {
+        Present(pixels, w, h, pitch);
+        return;
+    }
+    if (pw <= 0 || ph <= 0) return;
+    if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+    for (int y = py; y < py + ph; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(screen->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * screen->pitch + px * 4,
+                    pixels + static_cast<std::ptrdiff_t>(y) * pitch + px, static_cast<std::size_t>(pw) * 4);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    const SDL_Rect r{px, py, pw, ph};
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
 void SdlHost::Redraw() {

@@ -40,6 +40,8 @@ class SdlHost : public Host {
     void SetWindowPosition(int x, int y) override;
     void Focus() override;
     void Present(const std::uint32_t* pixels, int w, int h, int pitch) override;
+    void PresentPart(const std::uint32_t* pixels, int w, int h, int pitch, int px, int py, int pw,
+                     int ph) override;
     void ShowCursor(bool visible) override;
     void StartTextInput() override;
     void StopTextInput() override;
@@ -63,10 +65,6 @@ class SdlHost : public Host {
 
     // The virtual key of an SDL key, or 0 for keys the platform does not know (for tests).
     static int VirtualKeyOf(const SDL_Keysym& key);
-    // Copies the pixels of `from` that differ from `to` (both w x h, pitches in pixels) and gives the
-    // rectangle that holds them; false when nothing differs. What a present costs.
-    static bool CopyChangedPixels(const std::uint32_t* from, int fromPitch, std::uint32_t* to, int toPitch,
-                                  int w, int h, SDL_Rect* changed);
 
   private:
     void EnsureWindow();
@@ -76,7 +74,8 @@ class SdlHost : public Host {
     static void AudioThunk(void* self, Uint8* stream, int len);
 
     SDL_Window* window_ = nullptr;
-    int canvasW_ = 0, canvasH_ = 0;  // the last canvas presented
+    int canvasW_ = 0, canvasH_ = 0;        // the last canvas presented
+    SDL_Surface* shownSurface_ = nullptr;  // the window picture that holds it
     int clientW_ = 320, clientH_ = 200;
     int posX_ = SDL_WINDOWPOS_CENTERED, posY_ = SDL_WINDOWPOS_CENTERED;
     bool visible_ = false;

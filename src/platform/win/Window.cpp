@@ -283,6 +283,24 @@ POINT CanvasScreenOrigin(HWND topLevel) {
     return {c.left, c.top};
 }
 
+void FlushCanvasPart(const RECT& part) {
+    Win* w = Find(HostWindowHandle());
+    if (!w) return;
+    Canvas& c = w->canvas;
+    // Other changes waiting, a box over the canvas or no host to show it now: the whole canvas, later
+    // if need be.
+    if (c.dirty || !g_overlay.pixels.empty() || !HasHost() || !w->visible || c.width <= 0 || c.height <= 0) {
+        c.dirty = true;
+        FlushCanvas();
+        return;
+    }
+    const RECT r{std::max(0, part.left), std::max(0, part.top), std::min(c.width, part.right),
+                 std::min(c.height, part.bottom)};
+    const bool empty = r.right <= r.left || r.bottom <= r.top;
+    TheHost().PresentPart(c.pixels.data(), c.width, c.height, c.width, empty ? 0 : r.left, empty ? 0 : r.top,
+                          empty ? 0 : r.Width(), empty ? 0 : r.Height());
+}
+
 void FlushCanvas() {
     HWND h = HostWindowHandle();
     Win* w = Find(h);

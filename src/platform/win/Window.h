@@ -70,5 +70,8 @@ POINT ClientOriginOnCanvas(HWND hWnd);
 POINT CanvasScreenOrigin(HWND topLevel);
 // Shows the canvas through the host if it changed since it was last shown.
 void FlushCanvas();
+// Shows the canvas after a write that changed it only inside `part` (canvas pixels; empty: nowhere),
+// so the host need only take that part when nothing else is waiting to be shown.
+void FlushCanvasPart(const RECT& part);
 
 }  // namespace plat
