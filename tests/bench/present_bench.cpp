@@ -1,5 +1,6 @@
-// The real host's showing of the window's canvas (SdlHost::Present on SDL's dummy video driver, so
-// only this process's work is timed, not the X server's), against a plain copy of the canvas's bytes.
+// The real host's showing of the window's canvas (SdlHost::Present and PresentPart on SDL's dummy
+// video driver, so only this process's work is timed, not the X server's), against a plain copy of
+// the canvas's bytes.
 //
 // The canvas is the story's window, 411 x 203. Between two presents the argument's part of it
 // changes: 0 nothing, 1 one 42 x 40 sprite, 2 the whole 300 x 200 play area, 3 every pixel.
@@ -43,6 +44,29 @@ void BM_SdlHostPresent(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SdlHostPresent)->DenseRange(0, 3);
+
+// The same, told which part changed, as a frame shown 1:1 tells it: only that part is copied.
+void BM_SdlHostPresentPart(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SdlHost host;
+    host.SetWindowClientSize(kW, kH);
+    host.ShowWindow(true);
+    std::vector<std::uint32_t> canvas(static_cast<std::size_t>(kW) * kH);
+    for (std::size_t i = 0; i < canvas.size(); ++i)
+        canvas[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    host.Present(canvas.data(), kW, kH, kW);
+    const Change c = kChanges[state.range(0)];
+    std::uint32_t shade = 0;
+    for (auto _ : state) {
+        ++shade;
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x)
+                canvas[static_cast<std::size_t>(y) * kW + x] ^= 0x010101u * (shade & 1 ? 1 : 2);
+        host.PresentPart(canvas.data(), kW, kH, kW, c.x, c.y, c.w, c.h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SdlHostPresentPart)->DenseRange(0, 3);
 
 // The same change drawn, then the whole canvas copied once with memcpy: what showing it should cost.
 void BM_CanvasChangeAndMemcpy(benchmark::State& state) {

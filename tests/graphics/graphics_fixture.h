@@ -46,14 +46,31 @@ inline void Paint(const DirectDrawSurface7& s, const std::function<std::uint32_t
 
 using zqtest::ErrorOf;
 
+// The frame the form's canvas shows at picMain's client area, compared with BackBuffer.
+inline ::testing::AssertionResult ShowsBackBuffer(plat::SimHost& sim, plat::POINT at, int w, int h) {
+    const plat::PixelView back = BackBuffer.View();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t want = back.ColorOf(back.Raw(x, y));
+            const std::uint32_t got = sim.PixelAt(at.x + x, at.y + y) & 0xFFFFFF;
+            const std::uint32_t gotRef = plat::RGB((got >> 16) & 0xFF, (got >> 8) & 0xFF, got & 0xFF);
+            if (gotRef != want)
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex
+                                                     << gotRef << ", frame has " << want;
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // The game's window: a form with a client area of 415 x 225 and the picture box picMain at (0, 0),
 // 304 x 204 with a 2-pixel border (client area 300 x 200). The display format is chosen per test.
-class GraphicsTest : public ::testing::Test {
+// Host is SimHost or a test's own kind of it.
+template <class Host = plat::SimHost>
+class BasicGraphicsTest : public ::testing::Test {
   protected:
     void SetUp() override { MakeWindows(); }
     void TearDown() override { ResetGraphicsModule(); }
 
-    plat::SimHost& sim() { return sim_.host(); }
+    Host& sim() { return sim_.host(); }
 
     void MakeWindows() {
         form = plat::CreateWindowHandle(0, 100, 80, 415 + 6, 225 + 25, plat::kFormFrame);
@@ -68,8 +85,9 @@ class GraphicsTest : public ::testing::Test {
     // Where picMain's client area starts on the form's canvas.
     plat::POINT PicOnCanvas() { return plat::ClientOriginOnCanvas(pic); }
 
-    zqtest::ScopedSimHost sim_;
+    zqtest::BasicScopedSimHost<Host> sim_;
     plat::HWND form = 0, pic = 0;
 };
+using GraphicsTest = BasicGraphicsTest<>;
 
 }  // namespace gfxtest

@@ -162,20 +162,7 @@ TEST_F(SetupTest, TerminateGivesATopLevelWindowItsSizeAndPlaceBack) {
     EXPECT_EQ(after.Height(), 225);
 }
 
-// The frame the form's canvas shows at picMain's client area, compared with BackBuffer.
-::testing::AssertionResult ShowsBackBuffer(SimHost& sim, POINT at, int w, int h) {
-    const PixelView back = BackBuffer.View();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t want = back.ColorOf(back.Raw(x, y));
-            const std::uint32_t got = sim.PixelAt(at.x + x, at.y + y) & 0xFFFFFF;
-            const std::uint32_t gotRef = RGB((got >> 16) & 0xFF, (got >> 8) & 0xFF, got & 0xFF);
-            if (gotRef != want)
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") shows " << std::hex
-                                                     << gotRef << ", frame has " << want;
-        }
-    return ::testing::AssertionSuccess();
-}
+using gfxtest::ShowsBackBuffer;
 
 class PresentTest : public GraphicsTest, public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
