@@ -109,9 +109,8 @@ class Host {
     virtual void Present(const std::uint32_t* pixels, int w, int h, int pitch) = 0;
     // Present of a canvas that has changed only inside the part (px, py, pw x ph; empty: nowhere)
     // since the host was last given it. Taken as a whole Present by a host that keeps no picture.
-    virtual void PresentPart(const std::uint32_t* pixels, int w, int h, int pitch, int px, int py, int pw,
-                             int ph) {
-        (void)px, (void)py, (void)pw, (void)ph;
+    virtual void PresentPart(const std::uint32_t* pixels, int w, int h, int pitch, int /*px*/, int /*py*/,
+                             int /*pw*/, int /*ph*/) {
         Present(pixels, w, h, pitch);
     }
     virtual void ShowCursor(bool visible) = 0;
