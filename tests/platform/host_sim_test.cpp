@@ -1,6 +1,7 @@
 // The simulated host: its clock, display, audio pull, frame capture, box answers and time limit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -152,7 +153,8 @@ TEST_F(SimHostTest, FramesAreCountedTimedAndHashed) {
 TEST_F(SimHostTest, SavesTheWindowAsPng) {
     namespace fs = std::filesystem;
     std::vector<std::uint32_t> px(8 * 2, 0x00102030);
-    std::string path = (fs::temp_directory_path() / "zq-h2-save-test.png").string();
+    std::string path =
+        (fs::temp_directory_path() / ("zq-h2-save-test-" + std::to_string(::getpid()) + ".png")).string();
     EXPECT_FALSE(sim().SaveWindowPng(path));  // nothing shown yet
     sim().Present(px.data(), 8, 2, 8);
     ASSERT_TRUE(sim().SaveWindowPng(path));

@@ -5,6 +5,7 @@
 
 #include "support/error_of.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 
@@ -36,9 +37,9 @@ class MusicTest : public zqtest::SimTest {
   protected:
     void SetUp() override {
         sim().SetAudioFollowsClock(false);
-        dir_ =
-            fs::temp_directory_path() /
-            ("zq_h4_music_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = fs::temp_directory_path() /
+               ("zq_h4_music_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(dir_);
         HWND w = CreateWindowHandle(0, 0, 0, 200, 150, kFormFrame);
         ASSERT_EQ(InitDirectSound(w, DSSCL_NORMAL), kTrue);

@@ -4,6 +4,7 @@
 
 #include "support/error_of.h"
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -28,9 +29,8 @@ class SoundSetTest : public zqtest::SimTest {
   protected:
     void SetUp() override {
         sim().SetAudioFollowsClock(false);  // the test pulls the mix itself
-        dir_ = fs::temp_directory_path() /
-               ("zq_h4_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("zq_h4_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         hWnd_ = CreateWindowHandle(0, 0, 0, 200, 150, kFormFrame);
         ASSERT_EQ(InitDirectSound(hWnd_, DSSCL_NORMAL), kTrue);

@@ -1,6 +1,7 @@
 // The WAV reader: every sample format it takes, the files it must refuse, and how it survives damage.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 
@@ -126,10 +127,11 @@ TEST(WavReader, MissingAndDamagedFilesHaveTheirOwnResults) {
     std::string path = Fixture("alaw.wav");
     std::replace(path.begin(), path.end(), '/', '\\');
     EXPECT_EQ(LoadWavFile(path, w, why), 0) << why;
-    std::filesystem::path bad = std::filesystem::temp_directory_path() / "zq_h4_bad.wav";
+    std::filesystem::path bad =
+        std::filesystem::temp_directory_path() / ("zq_h4_bad_" + std::to_string(::getpid()) + ".wav");
     WriteFile(bad, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
     EXPECT_EQ(LoadWavFile(bad.string(), w, why), DSERR_BADFORMAT);
-    EXPECT_NE(why.find("zq_h4_bad.wav"), std::string::npos) << why;
+    EXPECT_NE(why.find(bad.filename().string()), std::string::npos) << why;
     std::filesystem::remove(bad);
 }
 
