@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/runtime/KeyState.h"
 #include "platform/runtime/System.h"
 #include "support/sim_fixture.h"
 #include "support/wake_host.h"
@@ -89,6 +90,24 @@ TEST_F(WaitTest, TheMoviesNextPictureWakesThePump) {
     const std::uint32_t deadline = GetTickCount() + 500;
     EXPECT_EQ(WakeOfOnePump(deadline), deadline);
     IdlePresenter() = nullptr;
+}
+
+TEST_F(WaitTest, AnIdlePumpSleepsATenthOfASecondAtMostAndNotWithAnEventAlreadyTaken) {
+    const std::uint32_t now = GetTickCount();
+    DoEventsIdle();
+    ASSERT_EQ(host().wakes.size(), 1u);
+    EXPECT_EQ(host().wakes[0].wakeAt, now + kIdleWaitMs);
+
+    // A key poll takes the host's pending events into the queue: the next pump handles them at once
+    // rather than sleeping on an empty host queue.
+    host().Minimize();
+    GetAsyncKeyState('X');
+    host().wakes.clear();
+    host().nowPumps = 0;
+    DoEventsIdle();
+    EXPECT_TRUE(host().wakes.empty());
+    EXPECT_EQ(host().nowPumps, 1);
+    EXPECT_TRUE(WindowMinimized());
 }
 
 TEST_F(WaitTest, APlainPumpStaysAShortOne) {

@@ -22,6 +22,7 @@ class InputState : public InputSink {
 
     // Window events in arrival order, for the pump.
     bool PopEvent(HostEvent& out);
+    bool HasEvents() const { return !events_.empty(); }
 
     // Key presses in arrival order, for the modal boxes (Enter, Esc, Backspace). Only the most recent
     // few are kept when nobody takes them.

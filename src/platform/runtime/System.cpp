@@ -143,7 +143,9 @@ enum class Wait { Short, Until, None };
 
 void Pump(Wait wait, std::uint32_t deadline = 0) {
     std::uint32_t wakeAt = 0;
-    if (wait == Wait::None)
+    // A key poll may have taken an event (a close, a restore) off the host's queue already: it is
+    // handled now, not after the wait.
+    if (wait == Wait::None || (wait == Wait::Until && Input().HasEvents()))
         TheHost().PumpInputNow();
     else if (wait == Wait::Until && WakeTick(deadline, &wakeAt))
         TheHost().PumpInputUntil(wakeAt);
@@ -204,6 +206,9 @@ void DoEvents() {
 }
 void DoEventsUntil(std::uint32_t deadline) {
     Pump(Wait::Until, deadline);
+}
+void DoEventsIdle() {
+    Pump(Wait::Until, GetTickCount() + kIdleWaitMs);
 }
 void DoPendingEvents() {
     Pump(Wait::None);

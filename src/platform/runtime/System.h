@@ -32,6 +32,11 @@ void DoEvents();
 // a picture to show, or the deadline comes, whichever is first, so a waiting loop wakes only when
 // something it looks at can have changed.
 void DoEventsUntil(std::uint32_t deadline);
+// DoEvents for a loop that waits only for input, window state or a flag an event handler sets (a
+// message waiting for X, the pause while minimised): with nothing to do it sleeps until something
+// arrives, a timer falls due or the movie has a picture, and never longer than kIdleWaitMs.
+void DoEventsIdle();
+inline constexpr std::uint32_t kIdleWaitMs = 100;
 // DoEvents that never waits, for a pump that is not part of a wait (the one after a frame's present).
 void DoPendingEvents();
 // Something that shows pictures on its own (the movie) was started or moved: the next pump asks the
