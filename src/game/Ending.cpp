@@ -141,7 +141,8 @@ bool TypeClosingLines() {
         const std::string line = kClosingLines[k];
         for (std::size_t n = 1; n <= line.size(); ++n) {
             do {
-                DoEvents();
+                // Until the next letter is due, only X can end the wait.
+                first ? DoEvents() : plat::DoEventsUntil(lastLetter + 101);
                 if (KeyHit('X')) break;
                 if (GameRunning == 0) return false;
             } while (!first && plat::GetTickCount() - lastLetter <= 100);
@@ -158,7 +159,7 @@ bool TypeClosingLines() {
 void WaitForX() {
     GetAsyncKeyState('X');
     for (;;) {
-        DoEvents();
+        plat::DoEventsIdle();
         EndIfClosed();
         if (KeyHit('X')) return;
     }
@@ -180,7 +181,8 @@ void SecretScreen(std::int32_t black) {
     GetAsyncKeyState('X');
     Sleep(500);
     for (;;) {
-        DoEvents();
+        // The same picture every pass: only X or the close changes anything.
+        plat::DoEventsIdle();
         EndIfClosed();
         if (KeyHit('X')) return;
         FillSurface(BackBuffer, black);

@@ -278,7 +278,8 @@ void ShowCodeReward(std::uint8_t level) {
             BackBuffer.DrawText(0, 110, "続ける　Xキー", kFalse);
         }
         PresentSurface(BackBuffer);
-        DoEvents();
+        // The same picture every pass: only X or the close changes anything.
+        DoEventsIdle();
     }
     frmMain.picMain.SetFontSize(10);
     BackBuffer.SetFont(frmMain.picMain.Font());

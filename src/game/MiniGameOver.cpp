@@ -184,7 +184,7 @@ void ShowResultsTable(const std::uint8_t& level1, const std::uint8_t& level2, co
     Sleep(100);
 
     for (;;) {
-        DoEvents();
+        DoEventsIdle();
         if (KeyHit('X')) return;
         if (KeyHit(vk::Delete)) {
             if (MsgBox("結果を全て削除してよろしいですか？", mb::OKCancel, "削除") == IDOK) {

@@ -46,7 +46,7 @@ void ShowMessage(const std::string& text) {
     // Forget the press that brought us here; a key still held still counts.
     GetAsyncKeyState('X');
     for (;;) {
-        DoEvents();
+        DoEventsIdle();
         if (!GameRunning) End();
         if (GetAsyncKeyState('X') != 0) break;
     }
@@ -68,7 +68,7 @@ void PauseWhileMinimized() {
     const bool timerWasOn = frmMain.Timer1.Enabled();
     frmMain.Timer1.SetEnabled(false);
     for (;;) {
-        DoEvents();
+        DoEventsIdle();
         if (frmMain.WindowState() == vbNormal) break;
         if (!GameRunning) End();
     }

@@ -70,8 +70,10 @@ void FrmMain::ChangeWait() {
 
         bool polled = false;
         std::uint32_t lastPoll = 0;
+        // Between polls the pumps sleep until the next poll is due (or something happens).
+        auto pump = [&] { polled ? DoEventsUntil(lastPoll + 101) : DoEvents(); };
         for (;;) {
-            DoEvents();
+            pump();
             if (!MenuRunning) End();
             const std::uint32_t now = GetTickCount();
             if (polled && now - lastPoll <= 100) continue;
@@ -110,7 +112,7 @@ void FrmMain::ChangeWait() {
                 return;
             }
             PresentSurface(BackBuffer);
-            DoEvents();
+            pump();
         }
     } catch (const VbError& e) {
         ReportError(e.Number());
@@ -160,7 +162,7 @@ void FrmMain::Ranking() {
 
         GetAsyncKeyState('X');
         for (;;) {
-            DoEvents();
+            DoEventsIdle();
             if (KeyHit('X')) {
                 OpeningLoop();
                 return;
