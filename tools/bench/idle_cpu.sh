@@ -9,7 +9,9 @@
 #
 # Cases: title (nothing on screen changing but the cursor, stepped down and up every 8 s so the
 # idle credits stay away), story-stand (the first room, no key held), story-walk
-# (the first room, Right and Left held in turn, two seconds each). One line per run:
+# (the first room, Right and Left held in turn, two seconds each), story-message (the first room's
+# notice read: a few steps right and up, then F; the strip waits for X), ranking (the ranking
+# screen from the title, waiting for X). One line per run:
 #   CASE#N cpu P% of a core, W wake-ups/s (main thread P%, M/s), over S s
 # then the median of each case. Settings: IDLE_SECONDS (default 20), IDLE_REPEAT (default 3),
 # IDLE_WAIT (the frame wait, default 30), IDLE_SHOTS=DIR keeps an xwd picture of the window at the
@@ -20,7 +22,7 @@ SECONDS_=${IDLE_SECONDS:-20}
 REPEAT=${IDLE_REPEAT:-3}
 WAIT=${IDLE_WAIT:-30}
 SHOTS=${IDLE_SHOTS:-}
-ALL_CASES="title story-stand story-walk"
+ALL_CASES="title story-stand story-walk story-message ranking"
 
 [ $# -ge 1 ] || { echo "usage: idle_cpu.sh PATH/TO/zorvekqr [CASE...]" >&2; exit 64; }
 GAME="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -73,6 +75,13 @@ now_ns() { date +%s%N; }
 
 to_title() { sleep 1.0; key x; sleep 1.0; }
 to_story() { to_title; key z; sleep 1.0; key x; sleep 1.5; }
+# The first room's notice: the steps of the story run's script, at the preset frame wait.
+to_message() {
+  to_title; key z; sleep 1.0
+  key x; sleep 0.8; hold Right; hold Up; sleep 0.04; release Up; sleep 0.215; release Right
+  hold Up; key f; sleep 0.1; release Up; sleep 1.0
+}
+to_ranking() { to_title; key Down; sleep 0.3; key z; sleep 3.0; }
 
 # idle_for SECONDS: nothing pressed, but the cursor steps down and back up every 8 s so the idle
 # credits (10 s without a cursor key) never start.
@@ -112,7 +121,9 @@ run_one() {
   [ -n "$W" ] || { echo "$name#$run: no window"; kill "$PID" 2>/dev/null; wait "$PID" 2>/dev/null; PID=""; return; }
   case $name in
     title) to_title ;;
+    story-message) to_message ;;
     story-*) to_story ;;
+    ranking) to_ranking ;;
   esac
   local c0 s0 m0 t0 c1 s1 m1 t1 k0 k1
   c0=$(cpu_ticks); k0=$(cpu_ticks_main); s0=$(switches_all); m0=$(switches_main); t0=$(now_ns)
