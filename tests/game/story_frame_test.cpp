@@ -8,6 +8,16 @@ namespace {
 
 class StoryFrameTest : public ItemsTest {};
 
+// Homing mode with one live missile in slot 0 at (x, y), the other slots empty.
+void LaunchOneMissile(float x, float y) {
+    HomingMode = -1;
+    Missiles.assign(kMissileSlots, ActorRecord{});
+    Missiles[0].Alive = -1;
+    Missiles[0].X = x, Missiles[0].Y = y;
+    Missiles[0].Width = Missiles[0].Height = 20;
+    Missiles[0].TurnRate = 8;
+}
+
 TEST_F(StoryFrameTest, TheLayersOfAFrameLieInTheirOrder) {
     Fixtures.push_back(Fixture{"DESK", 90, 125});
     FixtureCount = 1;
@@ -15,12 +25,7 @@ TEST_F(StoryFrameTest, TheLayersOfAFrameLieInTheirOrder) {
     e.Speed = 0;                            // so it stays there
     PlacePlayer(100, 100);
     // A missile flying low, behind the desk.
-    HomingMode = -1;
-    Missiles.assign(kMissileSlots, ActorRecord{});
-    Missiles[0].Alive = -1;
-    Missiles[0].X = 100, Missiles[0].Y = 135;
-    Missiles[0].Width = Missiles[0].Height = 20;
-    Missiles[0].TurnRate = 8;
+    LaunchOneMissile(100, 135);
     // And one in the open.
     Missiles[1] = Missiles[0];
     Missiles[1].X = 200, Missiles[1].Y = 150;
@@ -81,12 +86,7 @@ TEST_F(StoryFrameTest, TheMissilesMoveBeforeTheEnemies) {
     PlacePlayer(250, 150);
     ActorRecord& e = AddEnemy(3, 120, 95);  // keeps its velocity
     e.VX = -18;
-    HomingMode = -1;
-    Missiles.assign(kMissileSlots, ActorRecord{});
-    Missiles[0].Alive = -1;
-    Missiles[0].X = 100, Missiles[0].Y = 100;
-    Missiles[0].Width = Missiles[0].Height = 20;
-    Missiles[0].TurnRate = 8;
+    LaunchOneMissile(100, 100);
     ASSERT_TRUE(StoryFrame());
     EXPECT_FLOAT_EQ(Enemies[0].X, 102);
     EXPECT_EQ(Enemies[0].Health, 100);
